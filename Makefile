@@ -1,0 +1,57 @@
+# The front door: `make run` and `make test` install what is missing, build
+# and then start the tool or run every test.
+
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc)
+WERROR ?= OFF
+
+BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales
+
+# Installs whichever of the named Debian packages are missing: directly as
+# root, through sudo otherwise; where neither can, says what to run.
+define ensure_packages
+	@missing=""; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$$missing"; \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then sh -c "$$command"; \
+	  elif command -v sudo >/dev/null 2>&1; then sudo sh -c "$$command"; \
+	  else echo "Missing Debian packages. As root, run: $$command" >&2; exit 1; fi; \
+	fi
+endef
+
+.PHONY: run test build deps-build deps-test unit e2e clean
+
+run: build
+	./$(BUILD_DIR)/kestrum
+
+build: deps-build
+	cmake -S . -B $(BUILD_DIR) -DKESTRUM_WERROR=$(WERROR)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: deps-test
+	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory unit e2e
+
+# Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
+unit:
+	cmake -S . -B $(ASAN_DIR) -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
+	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure
+
+e2e:
+	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure
+
+deps-build:
+	$(call ensure_packages,$(BUILD_PACKAGES))
+
+deps-test:
+	$(call ensure_packages,$(TEST_PACKAGES))
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,61 @@
+// The proportion calculator: its process-wide state, the field table and the
+// procedures the main loop calls on every pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t PANEL_GRAY = 0xB4B9A7;
+constexpr uint32_t BEVEL_LIGHT = 0xDADDD4;
+constexpr uint32_t BEVEL_DARK = 0x595C53;
+constexpr uint32_t HIGHLIGHT_CYAN = 0x00FFFF;
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t BLACK = 0x000000;
+
+constexpr int FIELD_WIDTH = 1;
+constexpr int FIELD_HEIGHT = 2;
+constexpr int FIELD_RATIO_W = 3;
+constexpr int FIELD_RATIO_H = 4;
+constexpr int FIELD_COUNT = 4;
+constexpr int VALUE_COLUMN = 11;  // pixel x 80, the left edge of every value box
+constexpr int BOX_LEFT = 80;
+constexpr int MAX_ENTRY_BYTES = 5;
+
+struct FieldLayout {
+    const char* label;
+    int textRow;
+    int boxTop;  // the box spans boxTop..boxBottom, BOX_LEFT..boxRight, inclusive
+    int boxBottom;
+};
+
+// Indexed by field number; entry 0 is unused so that field n is FIELDS[n].
+constexpr FieldLayout FIELDS[FIELD_COUNT + 1] = {
+    {"", 0, 0, 0},
+    {"Width:", 2, 16, 32},
+    {"Height:", 4, 48, 64},
+    {"Ratio W:", 6, 80, 96},
+    {"Ratio H:", 8, 112, 128},
+};
+
+extern int32_t activeField;  // 1 to 4: the field that receives typed keys
+extern int32_t widthValue;
+extern int32_t heightValue;
+extern int32_t ratioW;  // never below 1
+extern int32_t ratioH;  // never below 1
+extern std::string entryText;  // at most MAX_ENTRY_BYTES between passes
+extern std::string lastKey;    // the key string of the latest poll
+extern int32_t boxRight;       // right edge x of the value boxes
+
+// Everything after the runtime's initialisation, up to the first pass.
+void StartUp();
+void RunPass();
+
+void DrawPanel();
+void ClearHighlights();
+void FillValueBox(int field);
+void DrawHighlight(int field);
+
+void HandleMouse();
+void HandleEntry();
+void ApplyEntry();
+void RecalcFromRatio();

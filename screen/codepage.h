@@ -1,0 +1,13 @@
+// Conversions between the program's 8-bit code pages and UTF-8.
+#pragma once
+
+#include <string>
+
+// Bytes 0 to 127 are ASCII, control codes included; the graphic forms that
+// code page 437 shows for the control codes (U+263A for 1, U+2302 for 127...)
+// also read as those bytes. Characters code page 437 lacks, and malformed
+// sequences, are dropped.
+std::string Utf8ToCodePage437(const std::string& utf8);
+std::string CodePage437ToUtf8(const std::string& text);
+// NUL and the five codes Windows-1252 leaves undefined are dropped.
+std::string Windows1252ToUtf8(const std::string& text);

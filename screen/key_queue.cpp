@@ -1,0 +1,20 @@
+#include "key_queue.h"
+
+void PushKey(KeyQueue& queue, const std::string& key) {
+    if (queue.count == KEY_QUEUE_CAPACITY) {
+        queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
+        --queue.count;
+    }
+    queue.keys[(queue.first + queue.count) % KEY_QUEUE_CAPACITY] = key;
+    ++queue.count;
+}
+
+std::string PopKey(KeyQueue& queue) {
+    if (queue.count == 0) {
+        return {};
+    }
+    std::string key = queue.keys[queue.first];
+    queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
+    --queue.count;
+    return key;
+}

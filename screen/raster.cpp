@@ -1,0 +1,122 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Writing only changed pixels lets the backend skip presenting a picture that
+// a pass redrew identically.
+void Plot(Raster& raster, int x, int y, uint32_t colour) {
+    uint32_t& pixel = raster.pixels[static_cast<size_t>(y) * raster.width + x];
+    if (pixel != colour) {
+        pixel = colour;
+        raster.changed = true;
+    }
+}
+
+void FillClipped(Raster& raster, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                 uint32_t colour) {
+    const int64_t x0 = std::max<int64_t>(std::min(left, right), 0);
+    const int64_t x1 = std::min<int64_t>(std::max(left, right), raster.width - 1);
+    const int64_t y0 = std::max<int64_t>(std::min(top, bottom), 0);
+    const int64_t y1 = std::min<int64_t>(std::max(top, bottom), raster.height - 1);
+    for (int64_t y = y0; y <= y1; ++y) {
+        for (int64_t x = x0; x <= x1; ++x) {
+            Plot(raster, static_cast<int>(x), static_cast<int>(y), colour);
+        }
+    }
+}
+
+// Rounds the exact quotient to nearest, halves away from zero, for any signs.
+int64_t DivideRounded(int64_t numerator, int64_t denominator) {
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    const int64_t twice = 2 * numerator + (numerator < 0 ? -denominator : denominator);
+    return twice / (2 * denominator);
+}
+
+// Steps along the longer axis; the other coordinate is the rounded exact one.
+// Only the steps whose long-axis coordinate is on the raster are visited, so a
+// line reaching far off-screen costs no more than one across it.
+void DrawSlanted(Raster& raster, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
+    const int64_t dx = x2 - x1;
+    const int64_t dy = y2 - y1;
+    const bool alongX = std::llabs(dx) >= std::llabs(dy);
+    const int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
+    const int64_t start = alongX ? x1 : y1;
+    const int64_t direction = (alongX ? dx : dy) < 0 ? -1 : 1;
+    const int64_t limit = (alongX ? raster.width : raster.height) - 1;
+    // Steps i with 0 <= start + direction * i <= limit.
+    int64_t first = direction > 0 ? -start : start - limit;
+    int64_t last = direction > 0 ? limit - start : start;
+    first = std::max<int64_t>(first, 0);
+    last = std::min(last, steps);
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t along = start + direction * i;
+        const int64_t across = alongX ? y1 + DivideRounded(dy * i, steps)
+                                      : x1 + DivideRounded(dx * i, steps);
+        const int64_t x = alongX ? along : across;
+        const int64_t y = alongX ? across : along;
+        if (x >= 0 && x < raster.width && y >= 0 && y < raster.height) {
+            Plot(raster, static_cast<int>(x), static_cast<int>(y), colour);
+        }
+    }
+}
+
+void DrawStraightOrSlanted(Raster& raster, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                           uint32_t colour) {
+    if (x1 == x2 || y1 == y2) {
+        FillClipped(raster, x1, y1, x2, y2, colour);
+    } else {
+        DrawSlanted(raster, x1, y1, x2, y2, colour);
+    }
+}
+
+}  // namespace
+
+void ResizeRaster(Raster& raster, int width, int height, uint32_t colour) {
+    raster.width = width;
+    raster.height = height;
+    raster.pixels.assign(static_cast<size_t>(width) * height, colour);
+    raster.changed = true;
+}
+
+uint32_t PixelAt(const Raster& raster, int x, int y) {
+    return raster.pixels[static_cast<size_t>(y) * raster.width + x];
+}
+
+void DrawLineOn(Raster& raster, int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind) {
+    switch (kind) {
+        case LineKind::Line:
+            DrawStraightOrSlanted(raster, x1, y1, x2, y2, colour);
+            break;
+        case LineKind::BoxOutline:
+            FillClipped(raster, x1, y1, x2, y1, colour);
+            FillClipped(raster, x1, y2, x2, y2, colour);
+            FillClipped(raster, x1, y1, x1, y2, colour);
+            FillClipped(raster, x2, y1, x2, y2, colour);
+            break;
+        case LineKind::FilledBox:
+            FillClipped(raster, x1, y1, x2, y2, colour);
+            break;
+    }
+}
+
+void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_t foreground,
+              uint32_t background) {
+    for (int row = 0; row < 16; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= raster.height) {
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            const int x = left + bit;
+            if (x >= 0 && x < raster.width) {
+                Plot(raster, x, y, (rows[row] & (0x80 >> bit)) ? foreground : background);
+            }
+        }
+    }
+}

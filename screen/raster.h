@@ -1,0 +1,23 @@
+// Pixel drawing on an in-memory framebuffer; knows nothing of any window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen.h"
+
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
+    bool changed = false;          // a pixel took a new value since this was last cleared
+};
+
+void ResizeRaster(Raster& raster, int width, int height, uint32_t colour);
+uint32_t PixelAt(const Raster& raster, int x, int y);
+// Ends and corners are included; whatever falls off the raster is clipped.
+void DrawLineOn(Raster& raster, int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind);
+// An 8-pixel-wide cell: bit 7 of each row byte is the leftmost pixel, set bits
+// in the foreground colour, the rest in the background.
+void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_t foreground,
+              uint32_t background);

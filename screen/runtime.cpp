@@ -1,0 +1,105 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "codepage.h"
+#include "screen.h"
+#include "text.h"
+#include "window.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <fpu_control.h>
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr int BEEP_HERTZ = 1000;
+constexpr int BEEP_MILLISECONDS = 250;
+constexpr size_t TITLE_LIMIT = 127;
+
+Window window;
+TextGrid grid;
+std::string titleBytes;
+
+}  // namespace
+
+void InitRuntime(int /*argc*/, char** /*argv*/) {
+#if defined(__i386__) || defined(__x86_64__)
+    // x87: 64-bit significand, round to nearest, all exceptions masked. SSE:
+    // round to nearest, all exceptions masked.
+    fpu_control_t control = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM |
+                            _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
+    _FPU_SETCW(control);
+    _mm_setcsr(_MM_MASK_MASK | _MM_ROUND_NEAREST);
+#endif
+}
+
+void SetWindowTitle(const std::string& title) {
+    titleBytes = title.substr(0, TITLE_LIMIT);
+}
+
+void OpenScreen(int width, int height, int /*colourDepth*/) {
+    window.title = Windows1252ToUtf8(titleBytes);
+    ResizeRaster(window.framebuffer, width, height, 0x000000);
+    std::string error;
+    if (!WindowOpen(window, error)) {
+        // Without a window nothing could be shown nor any quit key received.
+        std::fprintf(stderr, "kestrum: cannot open the window: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+void SetTextGrid(int columns, int rows) {
+    grid.columns = columns;
+    grid.rows = rows;
+    DrawLine(0, 0, window.framebuffer.width - 1, window.framebuffer.height - 1, grid.background,
+             LineKind::FilledBox);
+    grid.row = 1;
+    grid.column = 1;
+}
+
+void SetColor(uint32_t foreground, uint32_t background) {
+    grid.foreground = foreground;
+    grid.background = background;
+}
+
+void Locate(int row, int column) {
+    grid.row = row;
+    grid.column = column;
+}
+
+void PrintText(const std::string& text) {
+    for (int bells = PrintBytes(window.framebuffer, grid, text); bells > 0; --bells) {
+        WindowBeep(window, BEEP_HERTZ, BEEP_MILLISECONDS);
+    }
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind) {
+    DrawLineOn(window.framebuffer, x1, y1, x2, y2, colour, kind);
+}
+
+std::string PollKey() {
+    WindowWait(window, 0);
+    return PopKey(window.keys);
+}
+
+MouseReport PollMouse() {
+    return window.mouse;
+}
+
+void SleepMs(int milliseconds) {
+    WindowWait(window, milliseconds);
+}
+
+std::string ReadClipboard() {
+    return Utf8ToCodePage437(WindowReadClipboard(window));
+}
+
+void WriteClipboard(const std::string& text) {
+    WindowWriteClipboard(window, CodePage437ToUtf8(text));
+}
+
+void EndProgram(int status) {
+    WindowClose(window);
+    std::exit(status);
+}

@@ -1,0 +1,41 @@
+// The screen and input runtime the calculator runs on: one window with a
+// 32-bit framebuffer, a text grid of 8 by 16 cells, line and box drawing, a
+// queue of typed keys, mouse polling, sleeping and program end.
+//
+// Byte strings are std::string holding raw bytes: text is code page 437, the
+// window title Windows-1252. Colours are 0xRRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class LineKind { Line, BoxOutline, FilledBox };
+
+struct MouseReport {
+    int32_t x;
+    int32_t y;
+    int32_t wheel;
+    int32_t buttons;  // 1 left, 2 right, 4 middle
+};
+
+// Also sets the floating-point unit: 64-bit significand, round to nearest
+// with ties to even, every exception masked.
+void InitRuntime(int argc, char** argv);
+void SetWindowTitle(const std::string& title);
+void OpenScreen(int width, int height, int colourDepth);
+void SetTextGrid(int columns, int rows);
+void SetColor(uint32_t foreground, uint32_t background);
+void Locate(int row, int column);
+void PrintText(const std::string& text);
+void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind);
+// Empty when no key is waiting; one code page 437 byte for a key with a
+// character; 255 and the PC extended key code for one without.
+std::string PollKey();
+// All four values are -1 while the window is inactive or the pointer is
+// outside its client area.
+MouseReport PollMouse();
+void SleepMs(int milliseconds);
+// The CLIPBOARD selection, in code page 437 bytes.
+std::string ReadClipboard();
+void WriteClipboard(const std::string& text);
+[[noreturn]] void EndProgram(int status);
