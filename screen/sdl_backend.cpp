@@ -1,0 +1,503 @@
+// The window on SDL2. Video and events stay on the program's thread: the
+// runtime calls that sleep or poll handle the window's messages, so nothing
+// here runs between those calls.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assets/icon.h"
+#include "codepage.h"
+#include "window.h"
+
+namespace {
+
+// A table value from EXTENDED up stands for the key string 255 and the PC
+// extended key code (value - EXTENDED); below it, for that one byte.
+constexpr int EXTENDED = 256;
+constexpr int NO_KEY = 0;  // left to text input, or nothing at all
+constexpr int TOGGLE_FULL_SCREEN = -1;
+
+constexpr int Extended(int code) {
+    return EXTENDED + code;
+}
+
+struct KeyTranslation {
+    SDL_Keycode key;
+    int plain;
+    int shift;
+    int control;
+    int alt;
+    // A keypad key that moves the cursor only while Num Lock and Shift
+    // disagree; otherwise it types its digit, which comes as text.
+    bool keypad = false;
+};
+
+// Every key string that does not come from text input. SDL reports none of
+// these keys as text (it drops control characters), so one press gives one
+// key string, either from here or from its text, never both.
+const KeyTranslation KEY_TABLE[] = {
+    {SDLK_RETURN, 13, 13, 10, TOGGLE_FULL_SCREEN},
+    {SDLK_KP_ENTER, 13, 13, 10, TOGGLE_FULL_SCREEN},
+    {SDLK_BACKSPACE, 8, 8, 127, Extended(14)},
+    {SDLK_TAB, 9, Extended(15), Extended(148), Extended(165)},
+    {SDLK_ESCAPE, 27, 27, 27, Extended(1)},
+    {SDLK_HOME, Extended(71), Extended(71), Extended(119), Extended(151)},
+    {SDLK_UP, Extended(72), Extended(72), Extended(141), Extended(152)},
+    {SDLK_PAGEUP, Extended(73), Extended(73), Extended(132), Extended(153)},
+    {SDLK_LEFT, Extended(75), Extended(75), Extended(115), Extended(155)},
+    {SDLK_RIGHT, Extended(77), Extended(77), Extended(116), Extended(157)},
+    {SDLK_END, Extended(79), Extended(79), Extended(117), Extended(159)},
+    {SDLK_DOWN, Extended(80), Extended(80), Extended(145), Extended(160)},
+    {SDLK_PAGEDOWN, Extended(81), Extended(81), Extended(118), Extended(161)},
+    {SDLK_INSERT, Extended(82), Extended(82), Extended(146), Extended(162)},
+    {SDLK_DELETE, Extended(83), Extended(83), Extended(147), Extended(163)},
+    {SDLK_KP_7, Extended(71), Extended(71), Extended(119), NO_KEY, true},
+    {SDLK_KP_8, Extended(72), Extended(72), Extended(141), NO_KEY, true},
+    {SDLK_KP_9, Extended(73), Extended(73), Extended(132), NO_KEY, true},
+    {SDLK_KP_4, Extended(75), Extended(75), Extended(115), NO_KEY, true},
+    {SDLK_KP_6, Extended(77), Extended(77), Extended(116), NO_KEY, true},
+    {SDLK_KP_1, Extended(79), Extended(79), Extended(117), NO_KEY, true},
+    {SDLK_KP_2, Extended(80), Extended(80), Extended(145), NO_KEY, true},
+    {SDLK_KP_3, Extended(81), Extended(81), Extended(118), NO_KEY, true},
+    {SDLK_KP_0, Extended(82), Extended(82), Extended(146), NO_KEY, true},
+    {SDLK_KP_PERIOD, Extended(83), Extended(83), Extended(147), NO_KEY, true},
+    {SDLK_F1, Extended(59), Extended(84), Extended(94), Extended(104)},
+    {SDLK_F2, Extended(60), Extended(85), Extended(95), Extended(105)},
+    {SDLK_F3, Extended(61), Extended(86), Extended(96), Extended(106)},
+    {SDLK_F4, Extended(62), Extended(87), Extended(97), Extended(107)},
+    {SDLK_F5, Extended(63), Extended(88), Extended(98), Extended(108)},
+    {SDLK_F6, Extended(64), Extended(89), Extended(99), Extended(109)},
+    {SDLK_F7, Extended(65), Extended(90), Extended(100), Extended(110)},
+    {SDLK_F8, Extended(66), Extended(91), Extended(101), Extended(111)},
+    {SDLK_F9, Extended(67), Extended(92), Extended(102), Extended(112)},
+    {SDLK_F10, Extended(68), Extended(93), Extended(103), Extended(113)},
+    {SDLK_F11, Extended(133), Extended(135), Extended(137), Extended(139)},
+    {SDLK_F12, Extended(134), Extended(136), Extended(138), Extended(140)},
+    {SDLK_a, NO_KEY, NO_KEY, 1, NO_KEY},
+    {SDLK_b, NO_KEY, NO_KEY, 2, NO_KEY},
+    {SDLK_c, NO_KEY, NO_KEY, 3, NO_KEY},
+    {SDLK_d, NO_KEY, NO_KEY, 4, NO_KEY},
+    {SDLK_e, NO_KEY, NO_KEY, 5, NO_KEY},
+    {SDLK_f, NO_KEY, NO_KEY, 6, NO_KEY},
+    {SDLK_g, NO_KEY, NO_KEY, 7, NO_KEY},
+    {SDLK_h, NO_KEY, NO_KEY, 8, NO_KEY},
+    {SDLK_i, NO_KEY, NO_KEY, 9, NO_KEY},
+    {SDLK_j, NO_KEY, NO_KEY, 10, NO_KEY},
+    {SDLK_k, NO_KEY, NO_KEY, 11, NO_KEY},
+    {SDLK_l, NO_KEY, NO_KEY, 12, NO_KEY},
+    {SDLK_m, NO_KEY, NO_KEY, 13, NO_KEY},
+    {SDLK_n, NO_KEY, NO_KEY, 14, NO_KEY},
+    {SDLK_o, NO_KEY, NO_KEY, 15, NO_KEY},
+    {SDLK_p, NO_KEY, NO_KEY, 16, NO_KEY},
+    {SDLK_q, NO_KEY, NO_KEY, 17, NO_KEY},
+    {SDLK_r, NO_KEY, NO_KEY, 18, NO_KEY},
+    {SDLK_s, NO_KEY, NO_KEY, 19, NO_KEY},
+    {SDLK_t, NO_KEY, NO_KEY, 20, NO_KEY},
+    {SDLK_u, NO_KEY, NO_KEY, 21, NO_KEY},
+    {SDLK_v, NO_KEY, NO_KEY, 22, NO_KEY},
+    {SDLK_w, NO_KEY, NO_KEY, 23, NO_KEY},
+    {SDLK_x, NO_KEY, NO_KEY, 24, NO_KEY},
+    {SDLK_y, NO_KEY, NO_KEY, 25, NO_KEY},
+    {SDLK_z, NO_KEY, NO_KEY, 26, NO_KEY},
+};
+
+constexpr int TONE_SAMPLE_RATE = 44100;
+constexpr double TONE_AMPLITUDE = 0.25 * 32767;
+constexpr double TWO_PI = 6.283185307179586;
+
+// Where the picture lies on the window's surface.
+struct Placement {
+    int left = 0;
+    int top = 0;
+    int scale = 1;
+};
+
+struct Backend {
+    SDL_Window* window = nullptr;
+    SDL_Cursor* arrow = nullptr;
+    bool fullScreen = false;
+    bool surfaceStale = true;         // exposed, resized or never drawn
+    std::vector<uint32_t> presented;  // the picture the surface shows
+    Placement placement;
+    bool focused = false;
+    bool pointerInside = false;
+    bool pointerKnown = false;
+    int pointerX = 0;  // window coordinates
+    int pointerY = 0;
+    int wheel = 0;
+    int buttons = 0;
+};
+
+Backend backend;
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The drivers that show a window someone can see. SDL would fall back to an
+// off-screen one where none of them can open, leaving a program that can be
+// neither seen nor quit. Wayland is tried only where it could connect: its
+// library complains on standard error when it has no runtime directory.
+std::string VisibleVideoDrivers() {
+    const bool waylandReachable = !EnvironmentValue("WAYLAND_DISPLAY").empty() ||
+                                  !EnvironmentValue("XDG_RUNTIME_DIR").empty();
+    return waylandReachable ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
+}
+
+std::string DescribeMissingDisplay(const std::string& driverError) {
+    const std::string x11 = EnvironmentValue("DISPLAY");
+    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    std::string reason;
+    if (x11.empty() && wayland.empty()) {
+        reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    } else {
+        reason = "cannot connect to";
+        if (!x11.empty()) {
+            reason += " X display \"" + x11 + "\"";
+        }
+        if (!wayland.empty()) {
+            reason +=
+                std::string(x11.empty() ? "" : " nor") + " Wayland display \"" + wayland + "\"";
+        }
+    }
+    return reason + " (" + driverError + ")";
+}
+
+void SetIcon(SDL_Window* window) {
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, ICON_SIZE, ICON_SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) {
+        return;
+    }
+    for (int y = 0; y < ICON_SIZE; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
+        for (int x = 0; x < ICON_SIZE; ++x) {
+            row[x] = ICON_PALETTE[ICON_INDICES[y * ICON_SIZE + x]];
+        }
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height) {
+    Placement placement;
+    placement.scale = std::max(1, std::min(surfaceWidth / width, surfaceHeight / height));
+    placement.left = (surfaceWidth - width * placement.scale) / 2;
+    placement.top = (surfaceHeight - height * placement.scale) / 2;
+    return placement;
+}
+
+// The runtime may repaint pixels with their old colours (a box filled and its
+// text printed again), which marks the framebuffer changed; comparing with
+// what the surface shows keeps an idle tool from presenting on every pass.
+void PresentIfNeeded(Window& window) {
+    Raster& framebuffer = window.framebuffer;
+    if (!backend.surfaceStale &&
+        (!framebuffer.changed || framebuffer.pixels == backend.presented)) {
+        framebuffer.changed = false;
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(backend.window);
+    if (surface == nullptr) {
+        return;
+    }
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        framebuffer.pixels.data(), framebuffer.width, framebuffer.height, 32,
+        framebuffer.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (picture == nullptr) {
+        return;
+    }
+    backend.placement = PlacePicture(surface->w, surface->h, framebuffer.width, framebuffer.height);
+    SDL_Rect target = {backend.placement.left, backend.placement.top,
+                       framebuffer.width * backend.placement.scale,
+                       framebuffer.height * backend.placement.scale};
+    if (target.w != surface->w || target.h != surface->h) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    // Surfaces scale nearest-neighbour.
+    SDL_BlitScaled(picture, nullptr, surface, &target);
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(backend.window);
+    backend.presented = framebuffer.pixels;
+    backend.surfaceStale = false;
+    framebuffer.changed = false;
+}
+
+// Outside the picture, or while the window is inactive, all four are -1.
+void UpdateMouseReport(Window& window) {
+    const Placement& placement = backend.placement;
+    const int dx = backend.pointerX - placement.left;
+    const int dy = backend.pointerY - placement.top;
+    const int x = dx / placement.scale;
+    const int y = dy / placement.scale;
+    if (!backend.focused || !backend.pointerInside || !backend.pointerKnown || dx < 0 || dy < 0 ||
+        x >= window.framebuffer.width || y >= window.framebuffer.height) {
+        window.mouse = {-1, -1, -1, -1};
+        return;
+    }
+    window.mouse = {x, y, backend.wheel, backend.buttons};
+}
+
+void SetFullScreen(bool fullScreen) {
+    if (SDL_SetWindowFullscreen(backend.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
+        0) {
+        backend.fullScreen = fullScreen;
+    }
+    backend.surfaceStale = true;
+}
+
+int ButtonBit(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+void HandleKeyDown(Window& window, const SDL_Keysym& keysym, bool repeat) {
+    for (const KeyTranslation& translation : KEY_TABLE) {
+        if (translation.key != keysym.sym) {
+            continue;
+        }
+        const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
+        if (translation.keypad && ((keysym.mod & KMOD_NUM) != 0) != shift) {
+            return;
+        }
+        const int value = (keysym.mod & KMOD_ALT)    ? translation.alt
+                          : (keysym.mod & KMOD_CTRL) ? translation.control
+                          : shift                    ? translation.shift
+                                                     : translation.plain;
+        if (value == TOGGLE_FULL_SCREEN) {
+            if (!repeat) {
+                SetFullScreen(!backend.fullScreen);
+            }
+        } else if (value >= EXTENDED) {
+            PushKey(window.keys, {'\xFF', static_cast<char>(value - EXTENDED)});
+        } else if (value != NO_KEY) {
+            PushKey(window.keys, std::string(1, static_cast<char>(value)));
+        }
+        return;
+    }
+}
+
+void HandleText(Window& window, const char* utf8) {
+    for (const char byte : Utf8ToCodePage437(utf8)) {
+        PushKey(window.keys, std::string(1, byte));
+    }
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            backend.surfaceStale = true;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!backend.fullScreen) {
+                // Restored first, so that leaving full screen returns to the
+                // plain window rather than to a maximised one.
+                SDL_RestoreWindow(backend.window);
+                SetFullScreen(true);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            backend.focused = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            backend.focused = false;
+            backend.buttons = 0;  // a release elsewhere would never reach us
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            backend.pointerInside = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            backend.pointerInside = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void SetPointer(int x, int y) {
+    backend.pointerX = x;
+    backend.pointerY = y;
+    backend.pointerKnown = true;
+}
+
+void HandleEvent(Window& window, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:  // the window's close request: it stays open until WindowClose
+            PushKey(window.keys, "\xFFk");
+            break;
+        case SDL_KEYDOWN:
+            HandleKeyDown(window, event.key.keysym, event.key.repeat != 0);
+            break;
+        case SDL_TEXTINPUT:
+            HandleText(window, event.text.text);
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window);
+            break;
+        case SDL_MOUSEMOTION:
+            SetPointer(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            SetPointer(event.button.x, event.button.y);
+            backend.buttons |= ButtonBit(event.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            SetPointer(event.button.x, event.button.y);
+            backend.buttons &= ~ButtonBit(event.button.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            backend.wheel +=
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            break;
+        default:
+            break;
+    }
+}
+
+// Blocks in the event wait, never spinning, until `deadline` has passed;
+// then handles whatever is still waiting.
+void HandleMessagesUntil(Window& window, Uint64 deadline) {
+    for (;;) {
+        PresentIfNeeded(window);
+        UpdateMouseReport(window);
+        const Uint64 now = SDL_GetTicks64();
+        SDL_Event event;
+        const bool received =
+            now < deadline ? SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now)) != 0
+                           : SDL_PollEvent(&event) != 0;
+        if (received) {
+            HandleEvent(window, event);
+        } else if (now >= deadline) {
+            return;
+        }
+    }
+}
+
+SDL_AudioDeviceID OpenToneDevice(SDL_AudioSpec& obtained) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return 0;
+    }
+    SDL_AudioSpec wanted = {};
+    wanted.freq = TONE_SAMPLE_RATE;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    return device;
+}
+
+void QueueTone(SDL_AudioDeviceID device, const SDL_AudioSpec& spec, int hertz, int milliseconds) {
+    const int sampleCount = static_cast<int>(static_cast<int64_t>(spec.freq) * milliseconds / 1000);
+    std::vector<int16_t> samples(static_cast<size_t>(sampleCount));
+    const double step = TWO_PI * hertz / spec.freq;
+    for (int i = 0; i < sampleCount; ++i) {
+        samples[i] = static_cast<int16_t>(std::lround(TONE_AMPLITUDE * std::sin(step * i)));
+    }
+    SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+}  // namespace
+
+bool WindowOpen(Window& window, std::string& error) {
+    // Without it SDL loads the whole OpenGL stack for a window it fills in
+    // software anyway.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    const bool driverChosen = !EnvironmentValue("SDL_VIDEODRIVER").empty();
+    if (!driverChosen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = driverChosen ? std::string(SDL_GetError()) : DescribeMissingDisplay(SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    backend.window =
+        SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         window.framebuffer.width, window.framebuffer.height, SDL_WINDOW_SHOWN);
+    if (backend.window == nullptr) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    SetIcon(backend.window);
+    backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (backend.arrow != nullptr) {
+        SDL_SetCursor(backend.arrow);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_StartTextInput();
+    SDL_RaiseWindow(backend.window);
+    const Uint32 flags = SDL_GetWindowFlags(backend.window);
+    backend.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    backend.pointerInside = (flags & SDL_WINDOW_MOUSE_FOCUS) != 0;
+    backend.surfaceStale = true;
+    PresentIfNeeded(window);
+    return true;
+}
+
+void WindowWait(Window& window, int milliseconds) {
+    HandleMessagesUntil(window, SDL_GetTicks64() + std::max(milliseconds, 0));
+}
+
+void WindowBeep(Window& window, int hertz, int milliseconds) {
+    const Uint64 deadline = SDL_GetTicks64() + std::max(milliseconds, 0);
+    SDL_AudioSpec spec = {};
+    const SDL_AudioDeviceID device = OpenToneDevice(spec);
+    if (device != 0) {
+        QueueTone(device, spec, hertz, milliseconds);
+        SDL_PauseAudioDevice(device, 0);
+    }
+    HandleMessagesUntil(window, deadline);
+    if (device != 0) {
+        // Closed again so that no sound thread outlives the tone.
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+std::string WindowReadClipboard(Window& /*window*/) {
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        return std::string();
+    }
+    std::string utf8(text);
+    SDL_free(text);
+    return utf8;
+}
+
+void WindowWriteClipboard(Window& /*window*/, const std::string& utf8) {
+    SDL_SetClipboardText(utf8.c_str());
+}
+
+void WindowClose(Window& /*window*/) {
+    if (backend.fullScreen) {
+        SDL_SetWindowFullscreen(backend.window, 0);
+    }
+    SDL_DestroyWindow(backend.window);
+    if (backend.arrow != nullptr) {
+        SDL_FreeCursor(backend.arrow);
+    }
+    SDL_Quit();
+    backend = Backend();
+}
