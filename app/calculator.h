@@ -30,18 +30,15 @@ struct FieldLayout {
 
 // Indexed by field number; entry 0 is unused so that field n is FIELDS[n].
 constexpr FieldLayout FIELDS[FIELD_COUNT + 1] = {
-    {"", 0, 0, 0},
-    {"Width:", 2, 16, 32},
-    {"Height:", 4, 48, 64},
-    {"Ratio W:", 6, 80, 96},
-    {"Ratio H:", 8, 112, 128},
+    {"", 0, 0, 0},           {"Width:", 2, 16, 32},     {"Height:", 4, 48, 64},
+    {"Ratio W:", 6, 80, 96}, {"Ratio H:", 8, 112, 128},
 };
 
 extern int32_t activeField;  // 1 to 4: the field that receives typed keys
 extern int32_t widthValue;
 extern int32_t heightValue;
-extern int32_t ratioW;  // never below 1
-extern int32_t ratioH;  // never below 1
+extern int32_t ratioW;         // never below 1
+extern int32_t ratioH;         // never below 1
 extern std::string entryText;  // at most MAX_ENTRY_BYTES between passes
 extern std::string lastKey;    // the key string of the latest poll
 extern int32_t boxRight;       // right edge x of the value boxes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -28,36 +29,38 @@ void FillClipped(Raster& raster, int64_t left, int64_t top, int64_t right, int64
     }
 }
 
-// Rounds the exact quotient to nearest, halves away from zero, for any signs.
-int64_t DivideRounded(int64_t numerator, int64_t denominator) {
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
-    }
-    const int64_t twice = 2 * numerator + (numerator < 0 ? -denominator : denominator);
-    return twice / (2 * denominator);
+// Products of two 33-bit coordinate differences need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+// numerator / denominator to the nearest whole number, halves away from
+// zero; denominator > 0.
+int64_t DivideRounded(Wide numerator, int64_t denominator) {
+    const Wide twice = 2 * numerator + (numerator < 0 ? -denominator : denominator);
+    return static_cast<int64_t>(twice / (2 * Wide{denominator}));
 }
 
-// Steps along the longer axis; the other coordinate is the rounded exact one.
-// Only the steps whose long-axis coordinate is on the raster are visited, so a
-// line reaching far off-screen costs no more than one across it.
+// Steps along the longer axis, always from the end nearer the origin so that a
+// line and its reverse cover the same pixels; the other coordinate is the
+// rounded exact one. Only the steps whose long-axis coordinate is on the
+// raster are visited, so a line from far off-screen costs no more than one
+// across it.
 void DrawSlanted(Raster& raster, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
+    const bool alongX = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
+    if (alongX ? x1 > x2 : y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
     const int64_t dx = x2 - x1;
     const int64_t dy = y2 - y1;
-    const bool alongX = std::llabs(dx) >= std::llabs(dy);
-    const int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
+    const int64_t steps = alongX ? dx : dy;
     const int64_t start = alongX ? x1 : y1;
-    const int64_t direction = (alongX ? dx : dy) < 0 ? -1 : 1;
     const int64_t limit = (alongX ? raster.width : raster.height) - 1;
-    // Steps i with 0 <= start + direction * i <= limit.
-    int64_t first = direction > 0 ? -start : start - limit;
-    int64_t last = direction > 0 ? limit - start : start;
-    first = std::max<int64_t>(first, 0);
-    last = std::min(last, steps);
+    const int64_t first = std::max<int64_t>(-start, 0);
+    const int64_t last = std::min(limit - start, steps);
     for (int64_t i = first; i <= last; ++i) {
-        const int64_t along = start + direction * i;
-        const int64_t across = alongX ? y1 + DivideRounded(dy * i, steps)
-                                      : x1 + DivideRounded(dx * i, steps);
+        const int64_t along = start + i;
+        const int64_t across = alongX ? y1 + DivideRounded(Wide{dy} * i, steps)
+                                      : x1 + DivideRounded(Wide{dx} * i, steps);
         const int64_t x = alongX ? along : across;
         const int64_t y = alongX ? across : along;
         if (x >= 0 && x < raster.width && y >= 0 && y < raster.height) {

@@ -92,11 +92,11 @@ void SleepMs(int milliseconds) {
 }
 
 std::string ReadClipboard() {
-    return Utf8ToCodePage437(WindowReadClipboard(window));
+    return WindowReadClipboard(window);
 }
 
 void WriteClipboard(const std::string& text) {
-    WindowWriteClipboard(window, CodePage437ToUtf8(text));
+    WindowWriteClipboard(window, text);
 }
 
 void EndProgram(int status) {

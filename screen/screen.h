@@ -35,7 +35,7 @@ std::string PollKey();
 // outside its client area.
 MouseReport PollMouse();
 void SleepMs(int milliseconds);
-// The CLIPBOARD selection, in code page 437 bytes.
+// The clipboard's text, UTF-8 both ways.
 std::string ReadClipboard();
 void WriteClipboard(const std::string& text);
 [[noreturn]] void EndProgram(int status);

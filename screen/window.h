@@ -11,7 +11,10 @@
 
 struct Window {
     std::string title;  // UTF-8
-    Raster framebuffer;  // the backend clears `changed` once it has presented the pixels
+    // Drawing sets `changed` for any pixel that took a new value, even when a
+    // later write of the same pass put the old one back: the backend compares
+    // with what it last presented before presenting again, and clears it.
+    Raster framebuffer;
     KeyQueue keys;
     MouseReport mouse = {-1, -1, -1, -1};
 };

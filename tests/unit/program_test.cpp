@@ -1,0 +1,60 @@
+#include "calculator_fixture.h"
+
+namespace {
+
+using ProgramTest = CalculatorTest;
+
+TEST_F(ProgramTest, StartsWithItsTitleAndOneWindow) {
+    EXPECT_EQ(MemoryWindow().window->title, "Oru\xE2\x80\x99s Kestrum");
+    EXPECT_EQ(MemoryWindow().window->framebuffer.width, 320);
+    EXPECT_EQ(MemoryWindow().window->framebuffer.height, 240);
+    EXPECT_EQ(activeField, FIELD_WIDTH);
+    EXPECT_EQ(boxRight, 136);
+}
+
+TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
+    for (int i = 0; i < 5; ++i) {
+        Pass();
+    }
+    EXPECT_EQ(MemoryWindow().sleptMilliseconds, 50);
+}
+
+using ProgramDeathTest = CalculatorTest;
+
+TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
+    for (const std::string& key : {std::string("q"), std::string("Q"),
+                                   std::string("\xFF"
+                                               "k",
+                                               2)}) {
+        EXPECT_EXIT(
+            {
+                Select(FIELD_RATIO_H);
+                Type("12");
+                TypeKey(key);
+                Pass();
+            },
+            ::testing::ExitedWithCode(0), "")
+            << static_cast<int>(key[0]);
+    }
+}
+
+TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
+    // Reaching the exit with status 3 shows that no key ended the program.
+    EXPECT_EXIT(
+        {
+            for (const std::string& key : {std::string("k"),
+                                           std::string("\xFF"
+                                                       "q",
+                                                       2),
+                                           std::string("\xFF"
+                                                       "K",
+                                                       2),
+                                           std::string("\x11")}) {
+                Key(key);
+            }
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace

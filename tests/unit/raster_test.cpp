@@ -1,0 +1,97 @@
+#include "screen/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t INK = 0x123456;
+
+using Points = std::set<std::pair<int, int>>;
+
+Points Inked(const Raster& raster) {
+    Points points;
+    for (int y = 0; y < raster.height; ++y) {
+        for (int x = 0; x < raster.width; ++x) {
+            if (PixelAt(raster, x, y) == INK) {
+                points.insert({x, y});
+            }
+        }
+    }
+    return points;
+}
+
+Points Draw(int x1, int y1, int x2, int y2, LineKind kind, int width = 12, int height = 8) {
+    Raster raster;
+    ResizeRaster(raster, width, height, 0);
+    DrawLineOn(raster, x1, y1, x2, y2, INK, kind);
+    return Inked(raster);
+}
+
+TEST(DrawLine, KindsIncludeBothEndsAndCorners) {
+    EXPECT_EQ(Draw(2, 3, 5, 3, LineKind::Line), (Points{{2, 3}, {3, 3}, {4, 3}, {5, 3}}));
+    EXPECT_EQ(Draw(4, 1, 4, 3, LineKind::Line), (Points{{4, 1}, {4, 2}, {4, 3}}));
+    EXPECT_EQ(Draw(3, 3, 3, 3, LineKind::Line), (Points{{3, 3}}));
+    EXPECT_EQ(Draw(1, 1, 3, 3, LineKind::Line), (Points{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(Draw(3, 2, 1, 1, LineKind::BoxOutline),
+              (Points{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(Draw(1, 1, 4, 4, LineKind::BoxOutline).size(), 12u);
+    EXPECT_EQ(Draw(1, 1, 4, 4, LineKind::BoxOutline).count({2, 2}), 0u);
+    EXPECT_EQ(Draw(4, 4, 1, 1, LineKind::FilledBox).size(), 16u);
+}
+
+TEST(DrawLine, SlantedLinesAreContinuousAndSymmetric) {
+    EXPECT_EQ(Draw(0, 0, 2, 1, LineKind::Line), Draw(2, 1, 0, 0, LineKind::Line));  // a tie
+    const Points forward = Draw(0, 0, 11, 4, LineKind::Line);
+    EXPECT_EQ(forward, Draw(11, 4, 0, 0, LineKind::Line));
+    EXPECT_EQ(forward.size(), 12u);  // one pixel per column
+    for (int x = 0; x <= 11; ++x) {
+        int count = 0;
+        for (const auto& point : forward) {
+            count += point.first == x;
+        }
+        EXPECT_EQ(count, 1) << x;
+    }
+}
+
+TEST(DrawLine, ClipsToTheRaster) {
+    EXPECT_EQ(Draw(-5, 2, 2, 2, LineKind::Line), (Points{{0, 2}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(Draw(-3, -3, 20, 20, LineKind::FilledBox).size(), 12u * 8u);
+    EXPECT_EQ(Draw(-3, -3, 20, 20, LineKind::BoxOutline).size(), 0u);
+    EXPECT_TRUE(Draw(20, 0, 30, 5, LineKind::Line).empty());
+    // The visible part of a line that starts far away is where the whole
+    // line would put it.
+    EXPECT_EQ(Draw(-1000000, -1000000, 3, 3, LineKind::Line),
+              (Points{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(Draw(-2147483647, 0, 2147483647, 0, LineKind::Line).size(), 12u);
+}
+
+TEST(DrawLine, ReportsChangeOnlyForNewValues) {
+    Raster raster;
+    ResizeRaster(raster, 4, 4, 0);
+    raster.changed = false;
+    DrawLineOn(raster, 0, 0, 3, 3, 0, LineKind::FilledBox);
+    EXPECT_FALSE(raster.changed);
+    DrawLineOn(raster, 1, 1, 1, 1, INK, LineKind::FilledBox);
+    EXPECT_TRUE(raster.changed);
+}
+
+TEST(DrawCell, PaintsEveryPixelOfTheCell) {
+    Raster raster;
+    ResizeRaster(raster, 16, 16, 0x777777);
+    uint8_t rows[16] = {};
+    rows[0] = 0x81;
+    DrawCell(raster, 4, 0, rows, INK, 0xFFFFFF);
+    EXPECT_EQ(PixelAt(raster, 4, 0), INK);
+    EXPECT_EQ(PixelAt(raster, 11, 0), INK);
+    EXPECT_EQ(PixelAt(raster, 5, 0), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(raster, 11, 15), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(raster, 3, 0), 0x777777u);
+    EXPECT_EQ(PixelAt(raster, 12, 0), 0x777777u);
+    DrawCell(raster, 12, 10, rows, INK, 0xFFFFFF);  // partly off the raster
+    EXPECT_EQ(PixelAt(raster, 12, 10), INK);
+}
+
+}  // namespace
