@@ -12,6 +12,22 @@ constexpr int LABEL_COLUMN = 2;
 constexpr char CREDIT_LINE[] = "Kestrum by O.R. \xC4 " BUILD_MONTH_YEAR " \x01";
 static_assert(sizeof(CREDIT_LINE) - 1 == 28, "the credit line is 28 characters");
 
+struct BevelLine {
+    int x1;
+    int y1;
+    int x2;
+    int y2;
+    uint32_t colour;
+};
+
+// Light top and left, then dark bottom and right: where they meet, the later
+// line wins.
+constexpr BevelLine BEVEL[] = {
+    {0, 0, 319, 0, BEVEL_LIGHT},    {0, 1, 318, 1, BEVEL_LIGHT},    {0, 2, 0, 239, BEVEL_LIGHT},
+    {1, 2, 1, 238, BEVEL_LIGHT},    {1, 239, 319, 239, BEVEL_DARK}, {2, 238, 319, 238, BEVEL_DARK},
+    {319, 1, 319, 237, BEVEL_DARK}, {318, 2, 318, 237, BEVEL_DARK},
+};
+
 struct PanelText {
     int row;
     const char* text;
@@ -37,16 +53,9 @@ void DrawFrame(int field, uint32_t colour) {
 
 void DrawPanel() {
     DrawLine(0, 0, SCREEN_RIGHT, SCREEN_BOTTOM, PANEL_GRAY, LineKind::FilledBox);
-    // Light top and left, then dark bottom and right: where they meet, the
-    // later line wins.
-    DrawLine(0, 0, 319, 0, BEVEL_LIGHT, LineKind::Line);
-    DrawLine(0, 1, 318, 1, BEVEL_LIGHT, LineKind::Line);
-    DrawLine(0, 2, 0, 239, BEVEL_LIGHT, LineKind::Line);
-    DrawLine(1, 2, 1, 238, BEVEL_LIGHT, LineKind::Line);
-    DrawLine(1, 239, 319, 239, BEVEL_DARK, LineKind::Line);
-    DrawLine(2, 238, 319, 238, BEVEL_DARK, LineKind::Line);
-    DrawLine(319, 1, 319, 237, BEVEL_DARK, LineKind::Line);
-    DrawLine(318, 2, 318, 237, BEVEL_DARK, LineKind::Line);
+    for (const BevelLine& line : BEVEL) {
+        DrawLine(line.x1, line.y1, line.x2, line.y2, line.colour, LineKind::Line);
+    }
 
     SetColor(BLACK, PANEL_GRAY);
     for (const PanelText& line : TEXTS) {
