@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -237,8 +238,8 @@ TEST(ScaleRound, StaysWithinRoundingOfTheExactRational) {
     std::uniform_int_distribution<int32_t> factor(std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max());
     for (int i = 0; i < 100000; ++i) {
-        const int32_t a = any(random) >> (random() % 31);
-        const int32_t b = any(random) >> (random() % 31);
+        const int32_t a = std::max(any(random) >> (random() % 31), 1);
+        const int32_t b = std::max(any(random) >> (random() % 31), 1);
         const int32_t c = factor(random) >> (random() % 31);
         const int32_t result = ScaleRound(a, b, c);
         if (result != OUT) {

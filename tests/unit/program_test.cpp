@@ -30,9 +30,10 @@ TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
 TEST(InitRuntime, SetsTheFloatingPointUnitForExtendedRoundToNearest) {
     std::fesetround(FE_UPWARD);
 #if defined(__x86_64__) || defined(__i386__)
-    fpu_control_t control = _FPU_SINGLE | _FPU_RC_ZERO;
+    // Exceptions stay masked here: flags left by earlier tests would trap at once.
+    fpu_control_t control = _FPU_SINGLE | _FPU_RC_ZERO | 0x3F;
     _FPU_SETCW(control);
-    _mm_setcsr(_MM_ROUND_UP);
+    _mm_setcsr(_MM_ROUND_UP | _MM_MASK_MASK);
 #endif
     InitRuntime(0, nullptr);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
