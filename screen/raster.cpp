@@ -12,6 +12,8 @@ void Plot(Raster& raster, int x, int y, uint32_t colour) {
     uint32_t& pixel = raster.pixels[static_cast<size_t>(y) * raster.width + x];
     if (pixel != colour) {
         pixel = colour;
+        raster.changedTop = raster.changed ? std::min(raster.changedTop, y) : y;
+        raster.changedBottom = raster.changed ? std::max(raster.changedBottom, y) : y;
         raster.changed = true;
     }
 }
@@ -85,6 +87,8 @@ void ResizeRaster(Raster& raster, int width, int height, uint32_t colour) {
     raster.height = height;
     raster.pixels.assign(static_cast<size_t>(width) * height, colour);
     raster.changed = true;
+    raster.changedTop = 0;
+    raster.changedBottom = height - 1;
 }
 
 uint32_t PixelAt(const Raster& raster, int x, int y) {

@@ -11,6 +11,10 @@ struct Raster {
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
     bool changed = false;          // a pixel took a new value since this was last cleared
+    // The first and last row of those pixels, while `changed` is set, so that
+    // telling a real change from a repaint need not compare the whole picture.
+    int changedTop = 0;
+    int changedBottom = -1;
 };
 
 void ResizeRaster(Raster& raster, int width, int height, uint32_t colour);

@@ -131,6 +131,7 @@ struct Backend {
     int pointerY = 0;
     int wheel = 0;
     int buttons = 0;
+    Uint64 lastFetch = 0;  // when the window system was last asked for events, in ms
 };
 
 Backend backend;
@@ -195,12 +196,22 @@ Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int heigh
 }
 
 // The runtime may repaint pixels with their old colours (a box filled and its
-// text printed again), which marks the framebuffer changed; comparing with
-// what the surface shows keeps an idle tool from presenting on every pass.
+// text printed again), which marks the framebuffer changed; comparing the
+// rows it touched with what the surface shows keeps an idle tool from
+// presenting on every pass.
+bool PictureDiffers(const Raster& framebuffer) {
+    if (backend.presented.size() != framebuffer.pixels.size()) {
+        return true;
+    }
+    const size_t first = static_cast<size_t>(framebuffer.changedTop) * framebuffer.width;
+    const size_t end = static_cast<size_t>(framebuffer.changedBottom + 1) * framebuffer.width;
+    return !std::equal(framebuffer.pixels.begin() + first, framebuffer.pixels.begin() + end,
+                       backend.presented.begin() + first);
+}
+
 void PresentIfNeeded(Window& window) {
     Raster& framebuffer = window.framebuffer;
-    if (!backend.surfaceStale &&
-        (!framebuffer.changed || framebuffer.pixels == backend.presented)) {
+    if (!backend.surfaceStale && (!framebuffer.changed || !PictureDiffers(framebuffer))) {
         framebuffer.changed = false;
         return;
     }
@@ -371,21 +382,38 @@ void HandleEvent(Window& window, const SDL_Event& event) {
     }
 }
 
-// Blocks in the event wait, never spinning, until `deadline` has passed;
-// then handles whatever is still waiting.
+// Handles what is already in SDL's queue without asking the window system for
+// more: each fetch from it brings in everything it has waiting.
+void HandleQueuedEvents(Window& window) {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        HandleEvent(window, event);
+    }
+}
+
+// Blocks in the event wait, never spinning, until `deadline` has passed; one
+// already passed handles only the events waiting. Those were fetched already
+// if the window system was last asked within the same millisecond, as it is
+// when a key poll follows a sleep: asking again would only cost the time.
 void HandleMessagesUntil(Window& window, Uint64 deadline) {
+    if (SDL_GetTicks64() >= deadline && SDL_GetTicks64() != backend.lastFetch) {
+        SDL_PumpEvents();
+        backend.lastFetch = SDL_GetTicks64();
+        HandleQueuedEvents(window);
+    }
     for (;;) {
         PresentIfNeeded(window);
         UpdateMouseReport(window);
         const Uint64 now = SDL_GetTicks64();
+        if (now >= deadline) {
+            return;
+        }
         SDL_Event event;
-        const bool received =
-            now < deadline ? SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now)) != 0
-                           : SDL_PollEvent(&event) != 0;
+        const bool received = SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now)) != 0;
+        backend.lastFetch = SDL_GetTicks64();
         if (received) {
             HandleEvent(window, event);
-        } else if (now >= deadline) {
-            return;
+            HandleQueuedEvents(window);
         }
     }
 }

@@ -68,14 +68,23 @@ TEST(DrawLine, ClipsToTheRaster) {
     EXPECT_EQ(Draw(-2147483647, 0, 2147483647, 0, LineKind::Line).size(), 12u);
 }
 
-TEST(DrawLine, ReportsChangeOnlyForNewValues) {
+TEST(DrawLine, ReportsChangeOnlyForNewValuesAndTheRowsTheyLieIn) {
     Raster raster;
     ResizeRaster(raster, 4, 4, 0);
     raster.changed = false;
     DrawLineOn(raster, 0, 0, 3, 3, 0, LineKind::FilledBox);
     EXPECT_FALSE(raster.changed);
-    DrawLineOn(raster, 1, 1, 1, 1, INK, LineKind::FilledBox);
+    DrawLineOn(raster, 2, 2, 2, 2, INK, LineKind::FilledBox);
     EXPECT_TRUE(raster.changed);
+    EXPECT_EQ(raster.changedTop, 2);
+    EXPECT_EQ(raster.changedBottom, 2);
+    DrawLineOn(raster, 0, 0, 3, 0, 0, LineKind::Line);  // unchanged pixels
+    DrawLineOn(raster, 1, 1, 1, 3, INK, LineKind::Line);
+    EXPECT_EQ(raster.changedTop, 1);
+    EXPECT_EQ(raster.changedBottom, 3);
+    raster.changed = false;
+    DrawLineOn(raster, 0, 3, 0, 3, INK, LineKind::Line);
+    EXPECT_EQ(raster.changedTop, 3);  // a new round starts from the first change
 }
 
 TEST(DrawCell, PaintsEveryPixelOfTheCell) {
