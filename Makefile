@@ -8,6 +8,7 @@ WERROR ?= OFF
 
 BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales
+BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
 # root, through sudo otherwise; where neither can, says what to run.
@@ -25,6 +26,7 @@ define ensure_packages
 	fi
 endef
 
+.PHONY: bench deps-bench
 .PHONY: run test build deps-build deps-test unit e2e clean
 
 run: build
@@ -46,6 +48,14 @@ unit:
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure
+
+# Speed and memory figures beside their targets; BENCH_RUNS sets the launches.
+bench: deps-bench
+	$(MAKE) --no-print-directory build
+	bench/run.sh $(BUILD_DIR)
+
+deps-bench:
+	$(call ensure_packages,$(BENCH_PACKAGES))
 
 deps-build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
