@@ -3,11 +3,14 @@
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
 
 BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
+  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -27,7 +30,7 @@ define ensure_packages
 endef
 
 .PHONY: bench deps-bench
-.PHONY: run test build deps-build deps-test unit e2e clean
+.PHONY: run test build deps-build deps-test unit e2e clean package deps-package
 
 run: build
 	./$(BUILD_DIR)/kestrum
@@ -49,6 +52,10 @@ unit:
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure
 
+# A hardened build of its own, made into a .deb in $(PACKAGE_DIR).
+package: deps-package
+	packaging/build-deb.sh . $(PACKAGE_DIR)
+
 # Speed and memory figures beside their targets; BENCH_RUNS sets the launches.
 bench: deps-bench
 	$(MAKE) --no-print-directory build
@@ -63,5 +70,8 @@ deps-build:
 deps-test:
 	$(call ensure_packages,$(TEST_PACKAGES))
 
+deps-package:
+	$(call ensure_packages,$(PACKAGE_PACKAGES))
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR)

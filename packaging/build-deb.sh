@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the Debian package: a build with Debian's hardening flags (stack
+# protector, FORTIFY_SOURCE, read-only relocations, immediate binding) and a
+# position-independent executable, then CPack. The package lands in BUILD_DIR.
+#
+# Usage: build-deb.sh SOURCE_DIR BUILD_DIR
+set -eu
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2
+    exit 2
+fi
+source_dir=$(cd "$1" && pwd)
+build_dir=$2
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# From the source directory, so that the file prefix map strips its path.
+build_flags() {
+    (cd "$source_dir" && dpkg-buildflags --get "$1")
+}
+
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DKESTRUM_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(build_flags CPPFLAGS) $(build_flags CXXFLAGS) -fPIE" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(build_flags LDFLAGS) -pie"
+cmake --build "$build_dir" -j "$(nproc)"
+cd "$build_dir" && cpack -G DEB
