@@ -256,10 +256,15 @@ void UpdateMouseReport(Window& window) {
     window.mouse = {x, y, backend.wheel, backend.buttons};
 }
 
-void SetFullScreen(bool fullScreen) {
+void SetFullScreen(const Window& window, bool fullScreen) {
     if (SDL_SetWindowFullscreen(backend.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
         0) {
         backend.fullScreen = fullScreen;
+        if (!fullScreen) {
+            // Where no window manager resized the window, SDL would go on
+            // believing it as large as the screen.
+            SDL_SetWindowSize(backend.window, window.framebuffer.width, window.framebuffer.height);
+        }
     }
     backend.surfaceStale = true;
 }
@@ -292,7 +297,7 @@ void HandleKeyDown(Window& window, const SDL_Keysym& keysym, bool repeat) {
                                                      : translation.plain;
         if (value == TOGGLE_FULL_SCREEN) {
             if (!repeat) {
-                SetFullScreen(!backend.fullScreen);
+                SetFullScreen(window, !backend.fullScreen);
             }
         } else if (value >= EXTENDED) {
             PushKey(window.keys, {'\xFF', static_cast<char>(value - EXTENDED)});
@@ -309,7 +314,7 @@ void HandleText(Window& window, const char* utf8) {
     }
 }
 
-void HandleWindowEvent(const SDL_WindowEvent& event) {
+void HandleWindowEvent(const Window& window, const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -321,7 +326,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
                 // Restored first, so that leaving full screen returns to the
                 // plain window rather than to a maximised one.
                 SDL_RestoreWindow(backend.window);
-                SetFullScreen(true);
+                SetFullScreen(window, true);
             }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -360,7 +365,7 @@ void HandleEvent(Window& window, const SDL_Event& event) {
             HandleText(window, event.text.text);
             break;
         case SDL_WINDOWEVENT:
-            HandleWindowEvent(event.window);
+            HandleWindowEvent(window, event.window);
             break;
         case SDL_MOUSEMOTION:
             SetPointer(event.motion.x, event.motion.y);

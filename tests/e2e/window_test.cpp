@@ -1,0 +1,183 @@
+// The window, its picture, full screen and the ways to quit, through real
+// input on a private X server.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "child_process.h"
+#include "x_session.h"
+
+namespace {
+
+constexpr uint32_t PANEL_GRAY = 0xB4B9A7;
+constexpr uint32_t BEVEL_LIGHT = 0xDADDD4;
+constexpr uint32_t BEVEL_DARK = 0x595C53;
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t CYAN = 0x00FFFF;
+constexpr uint32_t BLACK = 0x000000;
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(session.Launch()); }
+
+    XSession session;
+};
+
+TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
+    EXPECT_EQ(session.Title(), "Oru\xE2\x80\x99s Kestrum");
+    EXPECT_EQ(session.ClientWidth(), 320);
+    EXPECT_EQ(session.ClientHeight(), 240);
+}
+
+struct Point {
+    int x;
+    int y;
+    uint32_t colour;
+    const char* what;
+};
+
+// Where light and dark bevel lines meet, the one drawn later wins.
+const Point PANEL_POINTS[] = {
+    {0, 0, BEVEL_LIGHT, "top left corner"},
+    {319, 0, BEVEL_LIGHT, "top row's right end"},
+    {318, 1, BEVEL_LIGHT, "second row's right end"},
+    {319, 1, BEVEL_DARK, "right column's top"},
+    {318, 2, BEVEL_DARK, "inner right column's top"},
+    {0, 239, BEVEL_LIGHT, "left column's bottom"},
+    {1, 238, BEVEL_LIGHT, "inner left column's bottom"},
+    {1, 239, BEVEL_DARK, "bottom row's left end"},
+    {2, 238, BEVEL_DARK, "inner bottom row's left end"},
+    {319, 239, BEVEL_DARK, "bottom right corner"},
+    {2, 2, PANEL_GRAY, "face inside the bevel"},
+    {317, 237, PANEL_GRAY, "face inside the bevel, bottom right"},
+    {200, 120, PANEL_GRAY, "face"},
+    {79, 15, CYAN, "Width frame's top left"},
+    {137, 33, CYAN, "Width frame's bottom right"},
+    {108, 15, CYAN, "Width frame's top edge"},
+    {79, 24, CYAN, "Width frame's left edge"},
+    {80, 16, WHITE, "Width box's top left"},
+    {136, 32, WHITE, "Width box's bottom right"},
+    {138, 24, PANEL_GRAY, "right of the Width frame"},
+    {79, 47, PANEL_GRAY, "where the Height frame would be"},
+    {80, 48, WHITE, "Height box's top left"},
+    {136, 64, WHITE, "Height box's bottom right"},
+    {137, 65, PANEL_GRAY, "below right of the Height box"},
+    {80, 80, WHITE, "Ratio W box's top left"},
+    {136, 96, WHITE, "Ratio W box's bottom right"},
+    {80, 112, WHITE, "Ratio H box's top left"},
+    {136, 128, WHITE, "Ratio H box's bottom right"},
+    {80, 129, PANEL_GRAY, "below the Ratio H box"},
+};
+
+struct TextLine {
+    int row;
+    int column;
+    const char* text;
+    uint32_t background;
+};
+
+const TextLine PANEL_TEXTS[] = {
+    {2, 2, "Width:", PANEL_GRAY},
+    {4, 2, "Height:", PANEL_GRAY},
+    {6, 2, "Ratio W:", PANEL_GRAY},
+    {8, 2, "Ratio H:", PANEL_GRAY},
+    {12, 2, "Press Alt + Enter to return from full", PANEL_GRAY},
+    {13, 2, "screen mode.", PANEL_GRAY},
+    {14, 2, "Press Q to quit.", PANEL_GRAY},
+    {2, 11, "       ", WHITE},  // the Width box, empty
+    {4, 11, "1      ", WHITE},  // the height worked out from no width yet
+    {6, 11, "       ", WHITE},
+    {8, 11, "       ", WHITE},
+};
+
+TEST_F(WindowTest, ShowsThePanel) {
+    // The height shows on the first pass; the frame presented first may
+    // precede it.
+    EXPECT_TRUE(WaitFor([&] { return session.CellMatchesGlyph(4, 11, '1', BLACK, WHITE); }));
+    const Picture picture = session.Capture();
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 240);
+    for (const Point& point : PANEL_POINTS) {
+        EXPECT_EQ(picture.At(point.x, point.y), point.colour)
+            << point.what << " at (" << point.x << ", " << point.y << ")";
+    }
+    for (const TextLine& line : PANEL_TEXTS) {
+        EXPECT_TRUE(
+            session.CellsMatchText(line.row, line.column, line.text, BLACK, line.background))
+            << "\"" << line.text << "\" at row " << line.row << ", column " << line.column;
+    }
+    // The credit line: 28 characters from column 2, a smiling face last.
+    EXPECT_TRUE(session.CellMatchesGlyph(11, 29, 1, BLACK, PANEL_GRAY));
+    EXPECT_TRUE(session.CellMatchesGlyph(11, 30, ' ', BLACK, PANEL_GRAY));
+}
+
+// Without a window manager, as on the test server, the window keeps its size
+// in full screen and shows a corner of the enlarged picture; with one it
+// fills the screen. Either way the picture changes, and must come back.
+TEST_F(WindowTest, AltEnterSwitchesToFullScreenAndBackKeepingThePictureAndQueuingNothing) {
+    const Picture before = session.Capture();
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] { return !(session.Capture() == before); })) << "no full screen";
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] { return session.Capture() == before; })) << "no way back";
+    EXPECT_EQ(session.ClientWidth(), 320);
+    EXPECT_EQ(session.ClientHeight(), 240);
+    // A key queued by either switch would come before this one in the entry.
+    session.TypeText("7");
+    EXPECT_TRUE(WaitFor([&] { return session.CellMatchesGlyph(4, 11, '7', BLACK, WHITE); }));
+    EXPECT_TRUE(session.CellsMatchText(2, 11, "7      ", BLACK, WHITE));
+}
+
+struct QuitCase {
+    const char* name;
+    std::function<void(XSession&)> quit;
+};
+
+class QuitTest : public WindowTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, EndsTheProgramWithStatusZero) {
+    GetParam().quit(session);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QuitTest,
+    ::testing::Values(QuitCase{"LowerQ", [](XSession& s) { s.TypeText("q"); }},
+                      QuitCase{"UpperQ", [](XSession& s) { s.TypeText("Q"); }},
+                      QuitCase{"QAfterDigits", [](XSession& s) { s.TypeText("12q"); }},
+                      QuitCase{"CloseRequest", [](XSession& s) { s.SendCloseRequest(); }},
+                      QuitCase{"AltF4", [](XSession& s) { s.PressKey(XK_F4, {XK_Alt_L}); }}),
+    [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
+
+struct NoDisplayCase {
+    const char* name;
+    const char* display;  // "DISPLAY=..." or "DISPLAY" to remove it
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// Without a window the program could neither be seen nor quit: it says why
+// on one line and stops.
+TEST_P(NoDisplayTest, EndsWithStatusOneAndOneLineOfReason) {
+    ChildProcess program;
+    std::string error;
+    ASSERT_TRUE(program.Start(
+        {KESTRUM_BINARY},
+        {GetParam().display, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"}, error))
+        << error;
+    EXPECT_EQ(program.WaitForExit(DEFAULT_TIMEOUT), 1);
+    const std::string output = program.Output();
+    EXPECT_EQ(output.rfind("kestrum: ", 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"Unset", "DISPLAY"},
+                                           NoDisplayCase{"Unreachable", "DISPLAY=:65000"}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The real program on a private X server (Xvfb, so parallel tests never
+// share one), driven by real input through the XTEST extension and read back
+// from the window's own pixels.
+//
+//     XSession session;
+//     ASSERT_TRUE(session.Launch());   // server, program, window, first frame, focus
+//     session.TypeText("1920");
+//     EXPECT_TRUE(session.WaitFor([&] { return session.CellMatchesGlyph(2, 11, '1', 0, 0xFFFFFF);
+//     })); session.TypeText("q"); EXPECT_EQ(session.WaitForExit(), 0);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+// Xlib's own headers stay out of the tests: their macros (None, Bool, Status)
+// clash with much else.
+struct _XDisplay;
+
+constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{10000};
+
+// The window's client area, 0x00RRGGBB row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const Picture& other) const {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+// Polls `condition` until it holds or `timeout` has passed; true if it held.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+
+class XSession {
+  public:
+    XSession() = default;
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+    // Ends the program, if still running, and the server.
+    ~XSession();
+
+    // Starts the server and the program, finds the program's window, waits
+    // for its first finished frame and gives it the keyboard focus.
+    ::testing::AssertionResult Launch();
+
+    // Characters of the server's US keyboard, Shift pressed where needed;
+    // '\n' is the Enter key.
+    void TypeText(const std::string& text);
+    // One press and release of `key` while `modifiers` are held, e.g.
+    // PressKey(XK_F4, {XK_Alt_L}).
+    void PressKey(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+    // Picture coordinates, relative to the client area's top left corner.
+    void MovePointer(int x, int y);
+    // Moves there, then holds the button long enough for a program polling
+    // every 10 ms to see it.
+    void Click(int x, int y, unsigned button = 1);
+    // What the window's close button sends.
+    void SendCloseRequest();
+
+    Picture Capture();
+    uint32_t PixelAt(int x, int y);
+    // Whether text cell (row, column), 1-based, 8 by 16 pixels, shows glyph
+    // `code` of the program's own table in `foreground` on `background`.
+    bool CellMatchesGlyph(int row, int column, uint8_t code, uint32_t foreground,
+                          uint32_t background);
+    // Text cells (row, column) onwards show `text`.
+    bool CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
+                        uint32_t background);
+    std::string Title();  // UTF-8
+    int ClientWidth();
+    int ClientHeight();
+
+    // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
+    int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
+    std::string ProgramOutput() const { return program_.Output(); }
+
+  private:
+    ::testing::AssertionResult StartServer();
+    ::testing::AssertionResult FindWindow();
+    Picture CaptureArea(int x, int y, int width, int height);
+    void Flush();
+    void SendKey(unsigned long keysym, bool press);
+
+    ChildProcess server_;
+    ChildProcess program_;
+    std::string displayName_;
+    _XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+};
