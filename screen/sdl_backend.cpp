@@ -396,31 +396,27 @@ void HandleQueuedEvents(Window& window) {
     }
 }
 
-// Blocks in the event wait, never spinning, until `deadline` has passed; one
-// already passed handles only the events waiting. Those were fetched already
-// if the window system was last asked within the same millisecond, as it is
-// when a key poll follows a sleep: asking again would only cost the time.
+// Sleeps until `deadline`, then fetches everything the window system has
+// waiting, once. The program looks at keys and the mouse only between passes,
+// so waking for each event during the sleep would bring nothing in sooner; it
+// would only cost a fetch per wake-up, the larger part of an idle tool's
+// processor time. A deadline already passed fetches nothing when the window
+// system was asked within the same millisecond, as it is when a key poll
+// follows a sleep.
 void HandleMessagesUntil(Window& window, Uint64 deadline) {
-    if (SDL_GetTicks64() >= deadline && SDL_GetTicks64() != backend.lastFetch) {
-        SDL_PumpEvents();
-        backend.lastFetch = SDL_GetTicks64();
-        HandleQueuedEvents(window);
-    }
-    for (;;) {
-        PresentIfNeeded(window);
+    PresentIfNeeded(window);
+    const Uint64 now = SDL_GetTicks64();
+    if (now < deadline) {
+        SDL_Delay(static_cast<Uint32>(deadline - now));
+    } else if (now == backend.lastFetch) {
         UpdateMouseReport(window);
-        const Uint64 now = SDL_GetTicks64();
-        if (now >= deadline) {
-            return;
-        }
-        SDL_Event event;
-        const bool received = SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now)) != 0;
-        backend.lastFetch = SDL_GetTicks64();
-        if (received) {
-            HandleEvent(window, event);
-            HandleQueuedEvents(window);
-        }
+        return;
     }
+    SDL_PumpEvents();
+    backend.lastFetch = SDL_GetTicks64();
+    HandleQueuedEvents(window);
+    PresentIfNeeded(window);  // a window exposed meanwhile shows the picture again
+    UpdateMouseReport(window);
 }
 
 SDL_AudioDeviceID OpenToneDevice(SDL_AudioSpec& obtained) {
@@ -461,7 +457,9 @@ bool WindowOpen(Window& window, std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = driverChosen ? std::string(SDL_GetError()) : DescribeMissingDisplay(SDL_GetError());
+        error = driverChosen ? std::string(SDL_GetError()) +
+                                   " (SDL_VIDEODRIVER=" + EnvironmentValue("SDL_VIDEODRIVER") + ")"
+                             : DescribeMissingDisplay(SDL_GetError());
         SDL_Quit();
         return false;
     }

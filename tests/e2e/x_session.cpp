@@ -17,8 +17,8 @@
 namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
-// Three passes of a loop that polls the mouse every 10 ms.
-constexpr auto BUTTON_HOLD = std::chrono::milliseconds(30);
+// Several passes of a loop that polls the mouse every 10 ms.
+constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
 constexpr int SERVER_START_MILLISECONDS = 10000;
 constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
@@ -116,16 +116,16 @@ XSession::~XSession() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult XSession::Launch() {
+::testing::AssertionResult XSession::Launch(const std::string& program) {
     ::testing::AssertionResult server = StartServer();
     if (!server) {
         return server;
     }
     std::string error;
     // Only the X server named here, whatever display the tests run under.
-    if (!program_.Start({KESTRUM_BINARY},
+    if (!program_.Start({program},
                         {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, error)) {
-        return ::testing::AssertionFailure() << "cannot start " << KESTRUM_BINARY << ": " << error;
+        return ::testing::AssertionFailure() << "cannot start " << program << ": " << error;
     }
     ::testing::AssertionResult window = FindWindow();
     if (!window) {
@@ -145,9 +145,18 @@ XSession::~XSession() {
     if (!drawn) {
         return ::testing::AssertionFailure() << "the window stayed black";
     }
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
+    Focus();
     return ::testing::AssertionSuccess();
+}
+
+void XSession::Focus() {
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    Flush();
+}
+
+void XSession::Unfocus() {
+    XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+    Flush();
 }
 
 ::testing::AssertionResult XSession::FindWindow() {
@@ -193,28 +202,71 @@ void XSession::Flush() {
     XSync(display_, False);
 }
 
-void XSession::SendKey(unsigned long keysym, bool press) {
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    XTestFakeKeyEvent(display_, code, press ? True : False, CurrentTime);
+unsigned XSession::KeycodeFor(unsigned long keysym) {
+    KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code != 0) {
+        return code;
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    for (int candidate = last; candidate >= first && code == 0; --candidate) {
+        int perKeycode = 0;
+        KeySym* symbols =
+            XGetKeyboardMapping(display_, static_cast<KeyCode>(candidate), 1, &perKeycode);
+        bool spare = true;
+        for (int i = 0; i < perKeycode; ++i) {
+            spare = spare && symbols[i] == NoSymbol;
+        }
+        XFree(symbols);
+        if (spare) {
+            code = static_cast<KeyCode>(candidate);
+        }
+    }
+    KeySym mapped = keysym;
+    XChangeKeyboardMapping(display_, code, 1, &mapped, 1);
+    Flush();
+    return code;
 }
 
-void XSession::PressKey(unsigned long keysym, std::initializer_list<unsigned long> modifiers) {
+void XSession::SendKey(unsigned long keysym, bool press) {
+    XTestFakeKeyEvent(display_, KeycodeFor(keysym), press ? True : False, CurrentTime);
+}
+
+void XSession::PressKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
     for (const unsigned long modifier : modifiers) {
         SendKey(modifier, true);
     }
     SendKey(keysym, true);
     SendKey(keysym, false);
-    for (auto modifier = std::rbegin(modifiers); modifier != std::rend(modifiers); ++modifier) {
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
         SendKey(*modifier, false);
     }
     Flush();
 }
 
-void XSession::TypeText(const std::string& text) {
-    for (const char c : text) {
-        // Latin-1 characters are their own keysyms.
-        const KeySym keysym = c == '\n' ? XK_Return : static_cast<unsigned char>(c);
-        const KeyCode code = XKeysymToKeycode(display_, keysym);
+void XSession::KeyDown(unsigned long keysym) {
+    SendKey(keysym, true);
+    Flush();
+}
+
+void XSession::KeyUp(unsigned long keysym) {
+    SendKey(keysym, false);
+    Flush();
+}
+
+void XSession::TypeText(const std::string& utf8) {
+    for (size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length && at + i < utf8.size(); ++i) {
+            point = (point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        }
+        at += length;
+        // Latin-1 characters are their own keysyms; the rest are offset.
+        const KeySym keysym = point == '\n' ? XK_Return : point < 0x100 ? point : 0x1000000 | point;
+        const KeyCode code = KeycodeFor(keysym);
         const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym &&
                              XkbKeycodeToKeysym(display_, code, 0, 1) == keysym;
         if (shifted) {
@@ -235,13 +287,21 @@ void XSession::MovePointer(int x, int y) {
     Flush();
 }
 
-void XSession::Click(int x, int y, unsigned button) {
-    MovePointer(x, y);
+void XSession::PressButton(unsigned button) {
     XTestFakeButtonEvent(display_, button, True, CurrentTime);
     Flush();
-    std::this_thread::sleep_for(BUTTON_HOLD);
+}
+
+void XSession::ReleaseButton(unsigned button) {
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
     Flush();
+}
+
+void XSession::Click(int x, int y, unsigned button) {
+    MovePointer(x, y);
+    PressButton(button);
+    std::this_thread::sleep_for(BUTTON_HOLD);
+    ReleaseButton(button);
 }
 
 void XSession::SendCloseRequest() {

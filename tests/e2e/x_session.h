@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,19 +51,29 @@ class XSession {
 
     // Starts the server and the program, finds the program's window, waits
     // for its first finished frame and gives it the keyboard focus.
-    ::testing::AssertionResult Launch();
+    ::testing::AssertionResult Launch(const std::string& program = KESTRUM_BINARY);
 
-    // Characters of the server's US keyboard, Shift pressed where needed;
-    // '\n' is the Enter key.
-    void TypeText(const std::string& text);
+    // UTF-8 text, one key press a character, Shift pressed where the US
+    // keyboard needs it; a character missing from the keyboard is put on a
+    // spare key first. '\n' is the Enter key. The program queues at most 15
+    // keys between two polls.
+    void TypeText(const std::string& utf8);
     // One press and release of `key` while `modifiers` are held, e.g.
     // PressKey(XK_F4, {XK_Alt_L}).
-    void PressKey(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+    void PressKey(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+    // A key held down (it repeats) until released.
+    void KeyDown(unsigned long keysym);
+    void KeyUp(unsigned long keysym);
     // Picture coordinates, relative to the client area's top left corner.
     void MovePointer(int x, int y);
     // Moves there, then holds the button long enough for a program polling
-    // every 10 ms to see it.
+    // every 10 ms to see it. Buttons 4 and 5 turn the wheel.
     void Click(int x, int y, unsigned button = 1);
+    void PressButton(unsigned button);
+    void ReleaseButton(unsigned button);
+    // Gives the keyboard focus to the program's window, or to none.
+    void Focus();
+    void Unfocus();
     // What the window's close button sends.
     void SendCloseRequest();
 
@@ -91,6 +100,8 @@ class XSession {
     Picture CaptureArea(int x, int y, int width, int height);
     void Flush();
     void SendKey(unsigned long keysym, bool press);
+    // A key that gives `keysym`, if need be by remapping a spare one.
+    unsigned KeycodeFor(unsigned long keysym);
 
     ChildProcess server_;
     ChildProcess program_;
