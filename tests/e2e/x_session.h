@@ -93,6 +93,8 @@ class XSession {
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    // The private server, for other X clients a test runs on it.
+    const std::string& DisplayName() const { return displayName_; }
 
   private:
     ::testing::AssertionResult StartServer();
