@@ -423,11 +423,17 @@ SDL_AudioDeviceID OpenToneDevice(SDL_AudioSpec& obtained) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
     }
+    // Opening the default device where the system lists none fails anyway,
+    // and the sound library would fill standard error saying so.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
     SDL_AudioSpec wanted = {};
     wanted.freq = TONE_SAMPLE_RATE;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = 1024;
+    wanted.samples = 256;  // a short buffer lets closing the device take little past the tone
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
