@@ -32,8 +32,8 @@ struct KeyTranslation {
     int shift;
     int control;
     int alt;
-    // A keypad key that moves the cursor only while Num Lock and Shift
-    // disagree; otherwise it types its digit, which comes as text.
+    // A keypad key that moves the cursor only while Num Lock and Shift are
+    // both off or both on; otherwise it types its digit, which comes as text.
     bool keypad = false;
 };
 
