@@ -371,6 +371,10 @@ void HandleEvent(Window& window, const SDL_Event& event) {
             SetPointer(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
+            // A press in the window makes it the active one; SDL reports the
+            // focus that comes with it only some 200 ms later, by which time
+            // a quick click would have been missed.
+            backend.focused = true;
             SetPointer(event.button.x, event.button.y);
             backend.buttons |= ButtonBit(event.button.button);
             break;

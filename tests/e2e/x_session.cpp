@@ -116,15 +116,18 @@ XSession::~XSession() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult XSession::Launch(const std::string& program) {
+::testing::AssertionResult XSession::Launch(const std::string& program,
+                                            const std::vector<std::string>& environment) {
     ::testing::AssertionResult server = StartServer();
     if (!server) {
         return server;
     }
     std::string error;
     // Only the X server named here, whatever display the tests run under.
-    if (!program_.Start({program},
-                        {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, error)) {
+    std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
+                                        "SDL_VIDEODRIVER"};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    if (!program_.Start({program}, changes, error)) {
         return ::testing::AssertionFailure() << "cannot start " << program << ": " << error;
     }
     ::testing::AssertionResult window = FindWindow();

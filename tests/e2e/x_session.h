@@ -51,7 +51,10 @@ class XSession {
 
     // Starts the server and the program, finds the program's window, waits
     // for its first finished frame and gives it the keyboard focus.
-    ::testing::AssertionResult Launch(const std::string& program = KESTRUM_BINARY);
+    // `environment` changes the program's environment: "NAME=value" sets,
+    // "NAME" alone removes.
+    ::testing::AssertionResult Launch(const std::string& program = KESTRUM_BINARY,
+                                      const std::vector<std::string>& environment = {});
 
     // UTF-8 text, one key press a character, Shift pressed where the US
     // keyboard needs it; a character missing from the keyboard is put on a
