@@ -4,13 +4,15 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 PACKAGE_DIR ?= build-package
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
 
 BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
-  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip
+  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip clang libclang-rt-14-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -29,7 +31,7 @@ define ensure_packages
 	fi
 endef
 
-.PHONY: bench deps-bench
+.PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test unit e2e clean package deps-package
 
 run: build
@@ -41,7 +43,7 @@ build: deps-build
 
 test: deps-test
 	$(MAKE) --no-print-directory build
-	$(MAKE) --no-print-directory unit e2e
+	$(MAKE) --no-print-directory unit e2e fuzz-smoke
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit:
@@ -51,6 +53,20 @@ unit:
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure
+
+# The fuzz targets and the soak: clang, libFuzzer and both sanitizers, optimised.
+fuzz-build:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DKESTRUM_FUZZ=ON -DKESTRUM_SANITIZE=ON \
+	  -DKESTRUM_TESTS=OFF -DKESTRUM_WERROR=$(WERROR)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target numbers_fuzz passes_fuzz soak_test
+
+# Each fuzz target for a few seconds, beside a million random passes.
+fuzz-smoke: fuzz-build
+	ctest --test-dir $(FUZZ_DIR) -j $(JOBS) --output-on-failure
+
+# Each fuzz target for FUZZ_SECONDS, side by side.
+fuzz: deps-test fuzz-build
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # A hardened build of its own, made into a .deb in $(PACKAGE_DIR).
 package: deps-package
@@ -74,4 +90,4 @@ deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)
