@@ -1,0 +1,162 @@
+// Abuse of the real window: a storm of random keys, clicks and drags, and a
+// flood of keys far beyond what one pass takes. None of it may end the
+// program, break the panel or stop it answering.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x_session.h"
+
+namespace {
+
+constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr int WIDTH_ROW = 2;
+constexpr int HEIGHT_ROW = 4;
+constexpr int RATIO_W_ROW = 6;
+constexpr int RATIO_H_ROW = 8;
+constexpr int BOX_X = 108;
+constexpr int WIDTH_Y = 24;
+constexpr int RATIO_W_Y = 88;
+constexpr int RATIO_H_Y = 120;
+constexpr int STORM_ACTIONS = 400;
+
+// Keys without a character, and none that quits: Alt is never held, since
+// Alt+F4 is the close request and Alt+Enter switches to full screen.
+const unsigned long SPECIAL_KEYS[] = {
+    XK_BackSpace, XK_Tab,  XK_Return, XK_Escape, XK_Home,   XK_End,      XK_Left,      XK_Right,
+    XK_Up,        XK_Down, XK_Prior,  XK_Next,   XK_Insert, XK_Delete,   XK_F1,        XK_F4,
+    XK_F10,       XK_F12,  XK_KP_0,   XK_KP_5,   XK_KP_9,   XK_KP_Enter, XK_KP_Decimal};
+const std::vector<unsigned long> SAFE_MODIFIERS[] = {{}, {XK_Shift_L}, {XK_Control_L}};
+
+bool BoxShows(XSession& session, int row, const std::string& text) {
+    return session.CellsMatchText(row, 11, text + std::string(7 - text.size(), ' '), BLACK, WHITE);
+}
+
+bool EventuallyShows(XSession& session, int row, const std::string& text) {
+    return WaitFor([&] { return BoxShows(session, row, text); });
+}
+
+// Left of the boxes, above them and below them: bevels, labels, credit and
+// help lines, which nothing typed or clicked may touch.
+bool FixedPartsMatch(const Picture& before, const Picture& after) {
+    for (int y = 0; y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            const bool fixed = x < 79 || y < 15 || y > 129;
+            if (fixed && before.At(x, y) != after.At(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class Storm {
+  public:
+    explicit Storm(XSession& session) : session_(session) {}
+
+    void Run(int actions) {
+        for (int i = 0; i < actions; ++i) {
+            Act();
+            std::this_thread::sleep_for(std::chrono::milliseconds(Below(15)));
+        }
+    }
+
+  private:
+    int Below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+    int X() { return Below(320); }
+    int Y() { return Below(240); }
+
+    void Act() {
+        const int roll = Below(100);
+        if (roll < 35) {
+            // Any printable character but the quit keys.
+            char c = static_cast<char>(' ' + Below(95));
+            if (c == 'q' || c == 'Q') {
+                c = '7';
+            }
+            session_.TypeText(std::string(1, c));
+        } else if (roll < 50) {
+            session_.PressKey(SPECIAL_KEYS[Below(std::size(SPECIAL_KEYS))],
+                              SAFE_MODIFIERS[Below(std::size(SAFE_MODIFIERS))]);
+        } else if (roll < 57) {
+            // Control letters, Ctrl+C and Ctrl+V among them.
+            session_.PressKey(XK_a + Below(26), {XK_Control_L});
+        } else if (roll < 77) {
+            session_.Click(X(), Y(), 1 + Below(5));
+        } else if (roll < 87) {
+            session_.MovePointer(X(), Y());
+            session_.PressButton(1);
+            for (int step = Below(6); step >= 0; --step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5 + Below(20)));
+                session_.MovePointer(X(), Y());
+            }
+            session_.ReleaseButton(1);
+        } else if (roll < 95) {
+            session_.MovePointer(X(), Y());
+        } else {
+            // Held long enough to repeat.
+            const unsigned long digit = XK_0 + Below(10);
+            session_.KeyDown(digit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 + Below(500)));
+            session_.KeyUp(digit);
+        }
+    }
+
+    XSession& session_;
+    std::mt19937 random_{6};
+};
+
+TEST(Storm, RandomKeysClicksAndDragsLeaveAWorkingCalculator) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    const Picture start = session.Capture();
+
+    Storm(session).Run(STORM_ACTIONS);
+    // Lets the program take what is still queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(FixedPartsMatch(start, session.Capture()));
+
+    // Each entry is seen before the next click, which would otherwise take
+    // the keys still queued into the next box.
+    session.Click(BOX_X, RATIO_W_Y);
+    session.TypeText("16");
+    ASSERT_TRUE(EventuallyShows(session, RATIO_W_ROW, "16"));
+    session.Click(BOX_X, RATIO_H_Y);
+    session.TypeText("9");
+    ASSERT_TRUE(EventuallyShows(session, RATIO_H_ROW, "9"));
+    session.Click(BOX_X, WIDTH_Y);
+    session.TypeText("1920");
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_ROW, "1920"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_ROW, "1080"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// 200 keys at once: the queue keeps the newest 15, which always include the
+// last 15 sent, so eleven Backspaces empty whatever came before and 1920
+// is what the Width box ends with. Taking all 200 at one a pass would need
+// two seconds, so the answer within one shows the oldest were dropped.
+TEST(Storm, AFloodOfKeysKeepsTheNewestAndNeverBlocks) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    session.TypeText(std::string(185, '7'));
+    for (int i = 0; i < 11; ++i) {
+        session.PressKey(XK_BackSpace);
+    }
+    session.TypeText("1920");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return BoxShows(session, WIDTH_ROW, "1920") && BoxShows(session, HEIGHT_ROW, "1920");
+        },
+        std::chrono::milliseconds(1000)));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+}  // namespace
