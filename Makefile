@@ -37,17 +37,20 @@ endef
 run: build
 	./$(BUILD_DIR)/kestrum
 
+# A build for running needs only the build packages; the tests, once
+# configured, stay in it.
 build: deps-build
-	cmake -S . -B $(BUILD_DIR) -DKESTRUM_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -DKESTRUM_WERROR=$(WERROR) $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: deps-test
-	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
 	$(MAKE) --no-print-directory unit e2e fuzz-smoke
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit:
-	cmake -S . -B $(ASAN_DIR) -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=$(WERROR) \
+	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure
 
@@ -74,7 +77,7 @@ package: deps-package
 
 # Speed and memory figures beside their targets; BENCH_RUNS sets the launches.
 bench: deps-bench
-	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
 	bench/run.sh $(BUILD_DIR)
 
 deps-bench:

@@ -462,6 +462,8 @@ bool WindowOpen(Window& window, std::string& error) {
     // software anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    // A small tool left open must not keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const bool driverChosen = !EnvironmentValue("SDL_VIDEODRIVER").empty();
     if (!driverChosen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());

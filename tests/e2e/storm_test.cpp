@@ -138,11 +138,11 @@ TEST(Storm, RandomKeysClicksAndDragsLeaveAWorkingCalculator) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
-// 200 keys at once: the queue keeps the newest 15, which always include the
-// last 15 sent, so eleven Backspaces empty whatever came before and 1920
-// is what the Width box ends with. Taking all 200 at one a pass would need
-// two seconds, so the answer within one shows the oldest were dropped.
-TEST(Storm, AFloodOfKeysKeepsTheNewestAndNeverBlocks) {
+// 200 keys at once. Whichever of them the queue keeps, the last 15 sent are
+// among them: eleven Backspaces empty whatever came before, and 1920 is what
+// the Width box ends with. (Which keys the queue drops is the key queue's
+// own unit test; here the tool must come through the flood still answering.)
+TEST(Storm, AFloodOfKeysLeavesTheToolAnswering) {
     XSession session;
     ASSERT_TRUE(session.Launch());
     session.TypeText(std::string(185, '7'));
@@ -150,11 +150,9 @@ TEST(Storm, AFloodOfKeysKeepsTheNewestAndNeverBlocks) {
         session.PressKey(XK_BackSpace);
     }
     session.TypeText("1920");
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return BoxShows(session, WIDTH_ROW, "1920") && BoxShows(session, HEIGHT_ROW, "1920");
-        },
-        std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxShows(session, WIDTH_ROW, "1920") && BoxShows(session, HEIGHT_ROW, "1920");
+    }));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
