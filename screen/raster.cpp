@@ -6,16 +6,35 @@
 
 namespace {
 
-// Writing only changed pixels lets the backend skip presenting a picture that
-// a pass redrew identically.
-void Plot(Raster& raster, int x, int y, uint32_t colour) {
-    uint32_t& pixel = raster.pixels[static_cast<size_t>(y) * raster.width + x];
-    if (pixel != colour) {
-        pixel = colour;
-        raster.changedTop = raster.changed ? std::min(raster.changedTop, y) : y;
-        raster.changedBottom = raster.changed ? std::max(raster.changedBottom, y) : y;
+// Pixels x0..x1 of row y took new values.
+void NoteChange(Raster& raster, int x0, int x1, int y) {
+    if (raster.changed) {
+        raster.changedLeft = std::min(raster.changedLeft, x0);
+        raster.changedTop = std::min(raster.changedTop, y);
+        raster.changedRight = std::max(raster.changedRight, x1);
+        raster.changedBottom = std::max(raster.changedBottom, y);
+    } else {
+        raster.changedLeft = x0;
+        raster.changedTop = y;
+        raster.changedRight = x1;
+        raster.changedBottom = y;
         raster.changed = true;
     }
+}
+
+// Writes `count` pixels of row y from x on, noting a change only where one
+// took a new value: the backend then skips presenting a picture that a pass
+// redrew identically.
+void WriteRun(Raster& raster, int x, int y, const uint32_t* colours, int count) {
+    uint32_t* row = raster.pixels.data() + static_cast<size_t>(y) * raster.width + x;
+    if (!std::equal(colours, colours + count, row)) {
+        std::copy(colours, colours + count, row);
+        NoteChange(raster, x, x + count - 1, y);
+    }
+}
+
+void Plot(Raster& raster, int x, int y, uint32_t colour) {
+    WriteRun(raster, x, y, &colour, 1);
 }
 
 void FillClipped(Raster& raster, int64_t left, int64_t top, int64_t right, int64_t bottom,
@@ -25,8 +44,14 @@ void FillClipped(Raster& raster, int64_t left, int64_t top, int64_t right, int64
     const int64_t y0 = std::max<int64_t>(std::min(top, bottom), 0);
     const int64_t y1 = std::min<int64_t>(std::max(top, bottom), raster.height - 1);
     for (int64_t y = y0; y <= y1; ++y) {
-        for (int64_t x = x0; x <= x1; ++x) {
-            Plot(raster, static_cast<int>(x), static_cast<int>(y), colour);
+        uint32_t* first = raster.pixels.data() + y * raster.width + x0;
+        uint32_t* end = raster.pixels.data() + y * raster.width + x1 + 1;
+        uint32_t* differing =
+            std::find_if(first, end, [colour](uint32_t p) { return p != colour; });
+        if (differing != end) {
+            std::fill(differing, end, colour);
+            NoteChange(raster, static_cast<int>(x0 + (differing - first)), static_cast<int>(x1),
+                       static_cast<int>(y));
         }
     }
 }
@@ -87,7 +112,9 @@ void ResizeRaster(Raster& raster, int width, int height, uint32_t colour) {
     raster.height = height;
     raster.pixels.assign(static_cast<size_t>(width) * height, colour);
     raster.changed = true;
+    raster.changedLeft = 0;
     raster.changedTop = 0;
+    raster.changedRight = width - 1;
     raster.changedBottom = height - 1;
 }
 
@@ -114,16 +141,20 @@ void DrawLineOn(Raster& raster, int x1, int y1, int x2, int y2, uint32_t colour,
 
 void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_t foreground,
               uint32_t background) {
+    const int x0 = std::max(left, 0);
+    const int x1 = std::min(left + 8, raster.width);
+    if (x0 >= x1) {
+        return;
+    }
     for (int row = 0; row < 16; ++row) {
         const int y = top + row;
         if (y < 0 || y >= raster.height) {
             continue;
         }
+        uint32_t colours[8];
         for (int bit = 0; bit < 8; ++bit) {
-            const int x = left + bit;
-            if (x >= 0 && x < raster.width) {
-                Plot(raster, x, y, (rows[row] & (0x80 >> bit)) ? foreground : background);
-            }
+            colours[bit] = (rows[row] & (0x80 >> bit)) ? foreground : background;
         }
+        WriteRun(raster, x0, y, colours + (x0 - left), x1 - x0);
     }
 }

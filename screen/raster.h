@@ -11,9 +11,12 @@ struct Raster {
     int height = 0;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row by row
     bool changed = false;          // a pixel took a new value since this was last cleared
-    // The first and last row of those pixels, while `changed` is set, so that
-    // telling a real change from a repaint need not compare the whole picture.
+    // The rectangle holding those pixels, inclusive, while `changed` is set,
+    // so that telling a real change from a repaint need not compare the whole
+    // picture.
+    int changedLeft = 0;
     int changedTop = 0;
+    int changedRight = -1;
     int changedBottom = -1;
 };
 

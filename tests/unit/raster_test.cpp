@@ -68,23 +68,39 @@ TEST(DrawLine, ClipsToTheRaster) {
     EXPECT_EQ(Draw(-2147483647, 0, 2147483647, 0, LineKind::Line).size(), 12u);
 }
 
-TEST(DrawLine, ReportsChangeOnlyForNewValuesAndTheRowsTheyLieIn) {
+struct Area {
+    int left;
+    int top;
+    int right;
+    int bottom;
+    bool operator==(const Area& other) const {
+        return left == other.left && top == other.top && right == other.right &&
+               bottom == other.bottom;
+    }
+};
+
+Area ChangedArea(const Raster& raster) {
+    return {raster.changedLeft, raster.changedTop, raster.changedRight, raster.changedBottom};
+}
+
+TEST(DrawLine, ReportsChangeOnlyForNewValuesAndTheAreaTheyLieIn) {
     Raster raster;
-    ResizeRaster(raster, 4, 4, 0);
+    ResizeRaster(raster, 8, 8, 0);
     raster.changed = false;
-    DrawLineOn(raster, 0, 0, 3, 3, 0, LineKind::FilledBox);
+    DrawLineOn(raster, 0, 0, 7, 7, 0, LineKind::FilledBox);
     EXPECT_FALSE(raster.changed);
     DrawLineOn(raster, 2, 2, 2, 2, INK, LineKind::FilledBox);
     EXPECT_TRUE(raster.changed);
-    EXPECT_EQ(raster.changedTop, 2);
-    EXPECT_EQ(raster.changedBottom, 2);
-    DrawLineOn(raster, 0, 0, 3, 0, 0, LineKind::Line);  // unchanged pixels
+    EXPECT_TRUE(ChangedArea(raster) == (Area{2, 2, 2, 2}));
+    DrawLineOn(raster, 0, 0, 7, 0, 0, LineKind::Line);  // unchanged pixels
     DrawLineOn(raster, 1, 1, 1, 3, INK, LineKind::Line);
-    EXPECT_EQ(raster.changedTop, 1);
-    EXPECT_EQ(raster.changedBottom, 3);
+    EXPECT_TRUE(ChangedArea(raster) == (Area{1, 1, 2, 3}));
+    DrawLineOn(raster, 0, 5, 6, 5, INK, LineKind::FilledBox);  // a fill from its first new pixel
+    EXPECT_TRUE(ChangedArea(raster) == (Area{0, 1, 6, 5}));
     raster.changed = false;
-    DrawLineOn(raster, 0, 3, 0, 3, INK, LineKind::Line);
-    EXPECT_EQ(raster.changedTop, 3);  // a new round starts from the first change
+    uint8_t rows[16] = {};
+    DrawCell(raster, 4, 6, rows, INK, 0x123);                // partly off the raster
+    EXPECT_TRUE(ChangedArea(raster) == (Area{4, 6, 7, 7}));  // a new round starts afresh
 }
 
 TEST(DrawCell, PaintsEveryPixelOfTheCell) {
