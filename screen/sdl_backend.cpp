@@ -197,16 +197,22 @@ Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int heigh
 
 // The runtime may repaint pixels with their old colours (a box filled and its
 // text printed again), which marks the framebuffer changed; comparing the
-// rows it touched with what the surface shows keeps an idle tool from
+// area it touched with what the surface shows keeps an idle tool from
 // presenting on every pass.
 bool PictureDiffers(const Raster& framebuffer) {
     if (backend.presented.size() != framebuffer.pixels.size()) {
         return true;
     }
-    const size_t first = static_cast<size_t>(framebuffer.changedTop) * framebuffer.width;
-    const size_t end = static_cast<size_t>(framebuffer.changedBottom + 1) * framebuffer.width;
-    return !std::equal(framebuffer.pixels.begin() + first, framebuffer.pixels.begin() + end,
-                       backend.presented.begin() + first);
+    for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
+        const size_t first = static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;
+        const size_t count = framebuffer.changedRight - framebuffer.changedLeft + 1;
+        if (!std::equal(framebuffer.pixels.begin() + first,
+                        framebuffer.pixels.begin() + first + count,
+                        backend.presented.begin() + first)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PresentIfNeeded(Window& window) {
@@ -461,6 +467,10 @@ bool WindowOpen(Window& window, std::string& error) {
     // Without it SDL loads the whole OpenGL stack for a window it fills in
     // software anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Entries take digits, a point, signs and a few letters, none of which
+    // needs a compose sequence, while reading the locale's compose table is a
+    // fifth of the start-up. A table the user names is still read.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
     // A small tool left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
