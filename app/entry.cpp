@@ -11,20 +11,24 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
-constexpr int PANEL_INNER_RIGHT = 317;  // the dark bevel starts at x 318
+constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
+// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
+// number ever lies further right.
+constexpr int LONGEST_NUMBER = 11;
+constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
     return value < 1 ? 1 : value;
 }
 
-// Repaints the strip right of the box as well, so that a shorter number
-// leaves no digits of a longer one behind.
+// Repaints the strip right of the box that a number can reach as well, so
+// that a shorter number leaves no digits of a longer one behind.
 void ShowDependentValue(int field, int32_t value) {
     FillValueBox(field);
     const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 1, top, PANEL_INNER_RIGHT, top + CELL_HEIGHT - 1, PANEL_GRAY,
+    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
              LineKind::FilledBox);
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
     PrintText(FormatInt(value));
