@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -169,23 +170,20 @@ std::string ProcFile(pid_t pid, const char* name) {
     return text.str();
 }
 
-// utime + stime, in clock ticks.
-long long ProcessorTicks(pid_t pid) {
-    const std::string stat = ProcFile(pid, "stat");
-    // The command name may hold spaces; the fields after it do not.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int number = 3; fields >> field; ++number) {
-        if (number == 14) {
-            utime = std::stoll(field);
-        } else if (number == 15) {
-            stime = std::stoll(field);
-            break;
+// Time on a processor, in nanoseconds, of all the process's threads. The
+// scheduler counts it exactly; utime and stime are sampled at clock ticks,
+// which a program waking 100 times a second can meet or miss by chance.
+long long ProcessorNanoseconds(pid_t pid) {
+    long long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long onProcessor = 0;
+        if (schedstat >> onProcessor) {
+            total += onProcessor;
         }
     }
-    return utime + stime;
+    return total;
 }
 
 long long StatusValue(pid_t pid, const std::string& key) {
@@ -199,11 +197,10 @@ long long StatusValue(pid_t pid, const std::string& key) {
 }
 
 double IdleProcessorPercent(pid_t pid) {
-    const long long before = ProcessorTicks(pid);
+    const long long before = ProcessorNanoseconds(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(IDLE_SECONDS));
-    const long long after = ProcessorTicks(pid);
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
-           IDLE_SECONDS;
+    const long long after = ProcessorNanoseconds(pid);
+    return 100.0 * static_cast<double>(after - before) / 1e9 / IDLE_SECONDS;
 }
 
 void SendKey(KeySym symbol, bool press) {
