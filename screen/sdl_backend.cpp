@@ -472,6 +472,8 @@ bool WindowOpen(Window& window, std::string& error) {
     // fifth of the start-up. A table the user names is still read.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+    // The click that activates the window also selects what it lands on.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A small tool left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const bool driverChosen = !EnvironmentValue("SDL_VIDEODRIVER").empty();

@@ -9,54 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "panel_view.h"
 #include "x_session.h"
 
 namespace {
-
-constexpr uint32_t BLACK = 0x000000;
-constexpr uint32_t WHITE = 0xFFFFFF;
-constexpr uint32_t CYAN = 0x00FFFF;
-constexpr int FRAME_X = 79;  // the left edge of a selected box's frame
-constexpr int VALUE_COLUMN = 11;
-constexpr int BOX_X = 100;  // inside every value box
-
-struct Box {
-    int textRow;
-    int y;  // inside the box
-};
-
-constexpr Box WIDTH_BOX = {2, 24};
-constexpr Box HEIGHT_BOX = {4, 56};
-constexpr Box RATIO_W_BOX = {6, 88};
-constexpr Box RATIO_H_BOX = {8, 120};
-
-// The box shows `text` and blanks up to five characters, so a longer number
-// it showed before has left nothing behind.
-bool BoxShows(XSession& session, const Box& box, const std::string& text) {
-    return session.CellsMatchText(box.textRow, VALUE_COLUMN,
-                                  text + std::string(5 - text.size(), ' '), BLACK, WHITE);
-}
-
-// The window system tells the program of its focus a little after the
-// session gives it, and the program ignores the mouse until then: clicks
-// Ratio W until its frame shows.
-::testing::AssertionResult WaitUntilClicksSelect(XSession& session) {
-    const bool selected = WaitFor([&] {
-        session.Click(BOX_X, RATIO_W_BOX.y);
-        return session.PixelAt(FRAME_X, RATIO_W_BOX.y) == CYAN;
-    });
-    return selected ? ::testing::AssertionSuccess()
-                    : ::testing::AssertionFailure() << "no click selects Ratio W";
-}
-
-// Selects the box and types `text` into it. Waits until the box shows it:
-// the program takes a key on the pass after it arrives, and a click it sees
-// first would send that key to the newly selected box.
-void TypeInto(XSession& session, const Box& box, const std::string& text) {
-    session.Click(BOX_X, box.y);
-    session.TypeText(text);
-    ASSERT_TRUE(WaitFor([&] { return BoxShows(session, box, text); })) << "typing " << text;
-}
 
 // What another program reads from the CLIPBOARD selection.
 std::string ReadClipboard(const XSession& session) {
@@ -93,11 +49,10 @@ std::string ReadClipboard(const XSession& session) {
 TEST(Clipboard, CopyOffersWidthByHeightWhileTheProgramRuns) {
     XSession session;
     ASSERT_TRUE(session.Launch());
-    ASSERT_TRUE(WaitUntilClicksSelect(session));
-    TypeInto(session, RATIO_W_BOX, "16");
-    TypeInto(session, RATIO_H_BOX, "9");
-    TypeInto(session, WIDTH_BOX, "1920");
-    ASSERT_TRUE(WaitFor([&] { return BoxShows(session, HEIGHT_BOX, "1080"); }));
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
+    ASSERT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
 
     session.PressKey(XK_c, {XK_Control_L});
     EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1920x1080"; }))
@@ -105,7 +60,7 @@ TEST(Clipboard, CopyOffersWidthByHeightWhileTheProgramRuns) {
 
     // The copy is what the boxes showed then, and it is still served.
     session.PressKey(XK_BackSpace);
-    ASSERT_TRUE(WaitFor([&] { return BoxShows(session, HEIGHT_BOX, "108"); }));
+    ASSERT_TRUE(EventuallyShows(session, HEIGHT_BOX, "108"));
     EXPECT_EQ(ReadClipboard(session), "1920x1080");
     EXPECT_EQ(ReadClipboard(session), "1920x1080");
 
@@ -139,12 +94,11 @@ const PasteCase PASTE_CASES[] = {
 TEST(Clipboard, PasteReplacesTheEntryAndAppliesIt) {
     XSession session;
     ASSERT_TRUE(session.Launch());
-    ASSERT_TRUE(WaitUntilClicksSelect(session));
-    TypeInto(session, RATIO_W_BOX, "16");
-    TypeInto(session, RATIO_H_BOX, "9");
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
     for (const PasteCase& paste : PASTE_CASES) {
         SCOPED_TRACE(paste.name);
-        TypeInto(session, paste.box, paste.typedBefore);
+        ASSERT_TRUE(TypeInto(session, paste.box, paste.typedBefore));
         ChildProcess xclip;
         ASSERT_TRUE(Offer(session, paste.offered, xclip));
 

@@ -10,20 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "panel_view.h"
 #include "x_session.h"
 
 namespace {
 
-constexpr uint32_t BLACK = 0x000000;
-constexpr uint32_t WHITE = 0xFFFFFF;
-constexpr int WIDTH_ROW = 2;
-constexpr int HEIGHT_ROW = 4;
-constexpr int RATIO_W_ROW = 6;
-constexpr int RATIO_H_ROW = 8;
-constexpr int BOX_X = 108;
-constexpr int WIDTH_Y = 24;
-constexpr int RATIO_W_Y = 88;
-constexpr int RATIO_H_Y = 120;
 constexpr int STORM_ACTIONS = 400;
 
 // Keys without a character, and none that quits: Alt is never held, since
@@ -33,14 +24,6 @@ const unsigned long SPECIAL_KEYS[] = {
     XK_Up,        XK_Down, XK_Prior,  XK_Next,   XK_Insert, XK_Delete,   XK_F1,        XK_F4,
     XK_F10,       XK_F12,  XK_KP_0,   XK_KP_5,   XK_KP_9,   XK_KP_Enter, XK_KP_Decimal};
 const std::vector<unsigned long> SAFE_MODIFIERS[] = {{}, {XK_Shift_L}, {XK_Control_L}};
-
-bool BoxShows(XSession& session, int row, const std::string& text) {
-    return session.CellsMatchText(row, 11, text + std::string(7 - text.size(), ' '), BLACK, WHITE);
-}
-
-bool EventuallyShows(XSession& session, int row, const std::string& text) {
-    return WaitFor([&] { return BoxShows(session, row, text); });
-}
 
 // Left of the boxes, above them and below them: bevels, labels, credit and
 // help lines, which nothing typed or clicked may touch.
@@ -122,18 +105,10 @@ TEST(Storm, RandomKeysClicksAndDragsLeaveAWorkingCalculator) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(FixedPartsMatch(start, session.Capture()));
 
-    // Each entry is seen before the next click, which would otherwise take
-    // the keys still queued into the next box.
-    session.Click(BOX_X, RATIO_W_Y);
-    session.TypeText("16");
-    ASSERT_TRUE(EventuallyShows(session, RATIO_W_ROW, "16"));
-    session.Click(BOX_X, RATIO_H_Y);
-    session.TypeText("9");
-    ASSERT_TRUE(EventuallyShows(session, RATIO_H_ROW, "9"));
-    session.Click(BOX_X, WIDTH_Y);
-    session.TypeText("1920");
-    EXPECT_TRUE(EventuallyShows(session, WIDTH_ROW, "1920"));
-    EXPECT_TRUE(EventuallyShows(session, HEIGHT_ROW, "1080"));
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
@@ -151,7 +126,7 @@ TEST(Storm, AFloodOfKeysLeavesTheToolAnswering) {
     }
     session.TypeText("1920");
     EXPECT_TRUE(WaitFor([&] {
-        return BoxShows(session, WIDTH_ROW, "1920") && BoxShows(session, HEIGHT_ROW, "1920");
+        return BoxShows(session, WIDTH_BOX, "1920") && BoxShows(session, HEIGHT_BOX, "1920");
     }));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);

@@ -7,16 +7,10 @@
 #include <string>
 
 #include "child_process.h"
+#include "panel_view.h"
 #include "x_session.h"
 
 namespace {
-
-constexpr uint32_t PANEL_GRAY = 0xB4B9A7;
-constexpr uint32_t BEVEL_LIGHT = 0xDADDD4;
-constexpr uint32_t BEVEL_DARK = 0x595C53;
-constexpr uint32_t WHITE = 0xFFFFFF;
-constexpr uint32_t CYAN = 0x00FFFF;
-constexpr uint32_t BLACK = 0x000000;
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -53,10 +47,10 @@ const Point PANEL_POINTS[] = {
     {2, 2, PANEL_GRAY, "face inside the bevel"},
     {317, 237, PANEL_GRAY, "face inside the bevel, bottom right"},
     {200, 120, PANEL_GRAY, "face"},
-    {79, 15, CYAN, "Width frame's top left"},
-    {137, 33, CYAN, "Width frame's bottom right"},
-    {108, 15, CYAN, "Width frame's top edge"},
-    {79, 24, CYAN, "Width frame's left edge"},
+    {79, 15, HIGHLIGHT_CYAN, "Width frame's top left"},
+    {137, 33, HIGHLIGHT_CYAN, "Width frame's bottom right"},
+    {108, 15, HIGHLIGHT_CYAN, "Width frame's top edge"},
+    {79, 24, HIGHLIGHT_CYAN, "Width frame's left edge"},
     {80, 16, WHITE, "Width box's top left"},
     {136, 32, WHITE, "Width box's bottom right"},
     {138, 24, PANEL_GRAY, "right of the Width frame"},
