@@ -12,10 +12,10 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 240;
-// The dependent numbers may run past their boxes up to the inner edge of the
-// dark bevel.
+// The dependent numbers may run past their boxes: the longest, 11 characters
+// from x 80, ends at x 167.
 constexpr int STRIP_LEFT = 137;
-constexpr int STRIP_RIGHT = 317;
+constexpr int STRIP_RIGHT = 167;
 constexpr int STRIP_HEIGHT = 16;
 constexpr int MAX_PASSES_TO_DRAIN = 32;
 
