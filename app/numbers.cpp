@@ -13,11 +13,12 @@ constexpr Wide TWO_TO_63 = Wide{1} << 63;
 constexpr Wide TWO_TO_64 = Wide{1} << 64;
 
 int BitLength(Wide value) {
-    int length = 0;
-    for (; value != 0; value >>= 1) {
-        ++length;
+    const auto high = static_cast<uint64_t>(value >> 64);
+    const auto low = static_cast<uint64_t>(value);
+    if (high != 0) {
+        return 128 - __builtin_clzll(high);
     }
-    return length;
+    return low == 0 ? 0 : 64 - __builtin_clzll(low);
 }
 
 // value / 2^shift to the nearest whole number, ties to even; shift >= 1.
