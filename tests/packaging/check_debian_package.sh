@@ -8,14 +8,7 @@ set -eu
 
 source_dir=$1
 work_dir=$2
-rm -rf "$work_dir"
-mkdir -p "$work_dir"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 if ! "$source_dir/packaging/build-deb.sh" "$source_dir" "$work_dir/build" >"$work_dir/build.log" 2>&1; then
     cat "$work_dir/build.log" >&2
@@ -60,8 +53,4 @@ if grep -v 'running with root privileges' "$work_dir/lintian.err" >&2; then
     fail "lintian complains on standard error"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "Debian package: all checks passed"
+finish_checks "Debian package"

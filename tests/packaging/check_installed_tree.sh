@@ -8,14 +8,7 @@ set -eu
 
 build_dir=$1
 work_dir=$2
-rm -rf "$work_dir"
-mkdir -p "$work_dir"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/checks.sh"
 
 # Fails when the command exits non-zero or says anything at all, since the
 # validators report hints and warnings with a zero status.
@@ -113,8 +106,4 @@ for y in range(32):
 assert opaque > 0, "no opaque pixel"
 PYTHON
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "installed tree: all checks passed"
+finish_checks "installed tree"
