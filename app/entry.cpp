@@ -109,8 +109,8 @@ void CopyDimensions() {
 // A width or ratio box takes the first of two pasted numbers, a height or
 // ratio box the second; any other text is taken whole if it could have been
 // typed. Anything else leaves the entry as it was.
-void PasteEntry() {
-    const std::string pasted = Trimmed(ReadClipboard());
+void PasteEntry(const std::string& clipboard) {
+    const std::string pasted = Trimmed(clipboard);
     std::string first;
     std::string second;
     std::string entry;
@@ -142,10 +142,16 @@ void HandleEntry() {
         } else if (code == COPY_KEY) {
             CopyDimensions();
         } else if (code == PASTE_KEY) {
-            PasteEntry();
+            RequestClipboard();
         } else if (code >= ' ' && code != DELETE_CODE) {
             entryText += lastKey;
         }
+    }
+    // The clipboard's owner answers in its own time; its text applies on
+    // the pass it arrives.
+    std::string pasted;
+    if (TakePastedText(pasted)) {
+        PasteEntry(pasted);
     }
     const int row = 2 * activeField;
     if (entryText.size() > MAX_ENTRY_BYTES) {

@@ -22,6 +22,9 @@ struct MouseReport {
 // with ties to even, every exception masked.
 void InitRuntime(int argc, char** argv);
 void SetWindowTitle(const std::string& title);
+// Screen pixels a picture pixel spans each way, 1 to 8; 0 leaves the factor
+// to the desktop. Used when the window is created.
+void SetWindowScale(int factor);
 void OpenScreen(int width, int height, int colourDepth);
 void SetTextGrid(int columns, int rows);
 void SetColor(uint32_t foreground, uint32_t background);
@@ -32,10 +35,13 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind);
 // character; 255 and the PC extended key code for one without.
 std::string PollKey();
 // All four values are -1 while the window is inactive or the pointer is
-// outside its client area.
+// outside its client area. A press that was released again before this poll
+// is reported once, where it happened.
 MouseReport PollMouse();
 void SleepMs(int milliseconds);
-// The clipboard's text, UTF-8 both ways.
-std::string ReadClipboard();
+// The clipboard's text, UTF-8 both ways. A request never waits: its answer
+// is taken on a later call of TakePastedText, once, or never comes.
+void RequestClipboard();
+bool TakePastedText(std::string& utf8);
 void WriteClipboard(const std::string& text);
 [[noreturn]] void EndProgram(int status);
