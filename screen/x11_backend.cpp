@@ -172,6 +172,10 @@ struct Backend {
     bool modifiersKnown = false;
     Time lastEventTime = CurrentTime;
 
+    // Requests wait in Xlib's buffer until flushed; flushing also reads the
+    // connection, which an idle pass has no need of.
+    bool unflushed = false;
+
     bool ownClipboard = false;
     std::string copied;  // UTF-8
     Paste paste;
@@ -647,6 +651,7 @@ void Present(Window& window) {
         }
     }
     backend.surfaceStale = false;
+    backend.unflushed = true;
     framebuffer.changed = false;
 }
 
@@ -1140,6 +1145,14 @@ void HandleQueuedEvents(Window& window) {
         XEvent event;
         XNextEvent(backend.display, &event);
         HandleEvent(window, event);
+        backend.unflushed = true;  // most answers to events are requests
+    }
+}
+
+void Flush() {
+    if (backend.unflushed) {
+        XFlush(backend.display);
+        backend.unflushed = false;
     }
 }
 
@@ -1162,8 +1175,8 @@ void CheckTimers(Window& window, long long now) {
 // has just read the connection, as a key poll does.
 void HandleMessagesUntil(Window& window, long long deadline) {
     Present(window);
-    XFlush(backend.display);
     HandleQueuedEvents(window);
+    Flush();
     for (long long now = Now();; now = Now()) {
         CheckTimers(window, now);
         if (now >= deadline) {
@@ -1178,7 +1191,7 @@ void HandleMessagesUntil(Window& window, long long deadline) {
             XEventsQueued(backend.display, QueuedAfterReading);
             HandleQueuedEvents(window);
             Present(window);  // a window exposed meanwhile shows the picture again
-            XFlush(backend.display);
+            Flush();
         }
     }
 }
@@ -1205,10 +1218,13 @@ OpenResult Open(Window& window, std::string& error) {
         backend = Backend();
         return OpenResult::Failed;
     }
-    int major = 0;
-    int minor = 0;
-    Bool pixmaps = False;
-    backend.shmAvailable = XShmQueryVersion(display, &major, &minor, &pixmaps) != 0;
+    // Asked for by name first: Xlib complains on standard error about an
+    // extension it finds missing.
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    backend.shmAvailable =
+        XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError) != 0;
     Bool supported = False;
     backend.detectableRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
     LookForManager();
