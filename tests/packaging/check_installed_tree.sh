@@ -21,6 +21,7 @@ check_quiet() {
 
 app_id=org.kestrum.Kestrum
 expected_files="bin/kestrum
+lib/kestrum/kestrum-sdl.so
 share/applications/$app_id.desktop
 share/doc/kestrum/copyright
 share/icons/hicolor/32x32/apps/$app_id.png
@@ -35,6 +36,13 @@ for prefix in /usr /opt/kestrum; do
         fail "files installed under DESTDIR $destdir, prefix $prefix:"
         echo "$actual_files" >&2
     fi
+    # Where no X display opens, the program loads the SDL module from where
+    # it was installed; SDL then finds no display either.
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$destdir$prefix/bin/kestrum" 2>&1) ||
+        true
+    case $output in
+        *"SDL backend cannot be loaded"*) fail "under prefix $prefix: $output" ;;
+    esac
 done
 root=$work_dir/destdir_usr/usr
 
