@@ -38,6 +38,10 @@ void SetWindowTitle(const std::string& title) {
     titleBytes = title.substr(0, TITLE_LIMIT);
 }
 
+void SetWindowScale(int factor) {
+    window.scale = factor;
+}
+
 void OpenScreen(int width, int height, int /*colourDepth*/) {
     window.title = Windows1252ToUtf8(titleBytes);
     ResizeRaster(window.framebuffer, width, height, 0x000000);

@@ -22,6 +22,9 @@ struct MouseReport {
 // with ties to even, every exception masked.
 void InitRuntime(int argc, char** argv);
 void SetWindowTitle(const std::string& title);
+// 1 to 8 screen pixels a picture pixel for the window about to open; 0
+// leaves the factor to the desktop.
+void SetWindowScale(int factor);
 void OpenScreen(int width, int height, int colourDepth);
 void SetTextGrid(int columns, int rows);
 void SetColor(uint32_t foreground, uint32_t background);
