@@ -5,5 +5,5 @@
 
 // Returns only when the program is to open its window. Help and the version
 // go to standard output with status 0 (or 1 when they cannot be written); a
-// usage mistake is one line on standard error, then status 2.
+// usage mistake is told on standard error, then status 2.
 void ReadCommandLine(int argc, char** argv);

@@ -23,12 +23,14 @@ struct Finished {
     std::string output;  // standard output or standard error, as asked
 };
 
-// Runs the program through the shell so that one of its two streams can be
-// thrown away: `keep` is "stdout" or "stderr".
-Finished RunKestrum(const std::vector<std::string>& arguments, const std::string& keep,
+// The shell's redirections that keep one of the program's two streams.
+constexpr char STDOUT[] = "2>/dev/null";
+constexpr char STDERR[] = ">/dev/null";
+
+// Runs the program through the shell with `redirection` applied to it.
+Finished RunKestrum(const std::vector<std::string>& arguments, const std::string& redirection,
                     const std::vector<std::string>& environment = {}) {
-    const std::string discard = keep == "stdout" ? "2>/dev/null" : ">/dev/null";
-    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + discard,
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection,
                                         KESTRUM_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<std::string> changes = NO_DISPLAY;
@@ -66,18 +68,28 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         {{"--v"}, version.c_str()},
     };
     for (const Case& c : cases) {
-        const Finished out = RunKestrum(c.arguments, "stdout");
+        const Finished out = RunKestrum(c.arguments, STDOUT);
         EXPECT_EQ(out.status, 0) << Shown(c.arguments);
         EXPECT_EQ(out.output.rfind(c.startsWith, 0), 0u) << Shown(c.arguments) << ":\n"
                                                          << out.output;
-        const Finished err = RunKestrum(c.arguments, "stderr");
+        const Finished err = RunKestrum(c.arguments, STDERR);
         EXPECT_EQ(err.output, "") << Shown(c.arguments);
     }
-    EXPECT_EQ(RunKestrum({"--version"}, "stdout").output, version) << "one line, nothing more";
+    EXPECT_EQ(RunKestrum({"--version"}, STDOUT).output, version) << "one line, nothing more";
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
+    for (const char* option : {"--help", "--version"}) {
+        const Finished full = RunKestrum({option}, ">/dev/full");
+        EXPECT_EQ(full.status, 1) << option;
+        EXPECT_EQ(full.output,
+                  "kestrum: cannot write to standard output: No space left on device\n")
+            << option;
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
-    const std::string help = RunKestrum({"--help"}, "stdout").output;
+    const std::string help = RunKestrum({"--help"}, STDOUT).output;
     for (const char* line :
          {"\n  --scale N ", "\n  --help ", "\n  --version ", "\n  Tab, Down, Enter ",
           "\n  Shift+Tab, Up ", "\n  Escape ", "\n  Backspace ", "\n  Ctrl+C ", "\n  Ctrl+V ",
@@ -109,10 +121,10 @@ TEST(CommandLine, MistakesGoToStandardErrorWithStatusTwo) {
          "kestrum: invalid scale '2.5': it must be a whole number from 1 to 8\n"},
     };
     for (const Case& c : cases) {
-        const Finished err = RunKestrum(c.arguments, "stderr");
+        const Finished err = RunKestrum(c.arguments, STDERR);
         EXPECT_EQ(err.status, 2) << Shown(c.arguments);
         EXPECT_EQ(err.output, c.message) << Shown(c.arguments);
-        EXPECT_EQ(RunKestrum(c.arguments, "stdout").output, "") << Shown(c.arguments);
+        EXPECT_EQ(RunKestrum(c.arguments, STDOUT).output, "") << Shown(c.arguments);
     }
 }
 
@@ -138,12 +150,12 @@ TEST(CommandLine, AGoodScaleOrNoneGoesOnToTheWindow) {
         {{}, {"KESTRUM_SCALE=two"}, "kestrum: ignoring KESTRUM_SCALE='two'"},
     };
     for (const Case& c : cases) {
-        const Finished err = RunKestrum(c.arguments, "stderr", c.environment);
+        const Finished err = RunKestrum(c.arguments, STDERR, c.environment);
         const std::string shown =
             Shown(c.arguments) + (c.environment.empty() ? "" : " with " + c.environment[0]);
         EXPECT_EQ(err.status, 1) << shown;
         EXPECT_EQ(err.output.rfind(c.firstLine, 0), 0u) << shown << ":\n" << err.output;
-        EXPECT_EQ(RunKestrum(c.arguments, "stdout", c.environment).output, "") << shown;
+        EXPECT_EQ(RunKestrum(c.arguments, STDOUT, c.environment).output, "") << shown;
     }
 }
 
