@@ -50,9 +50,16 @@ void RunPass();
 void DrawPanel();
 void ClearHighlights();
 void FillValueBox(int field);
+// The box and the strip right of it that a number can reach, so that a
+// shorter number leaves no digits of a longer one behind.
+void ClearValueRow(int field);
 void DrawHighlight(int field);
 
 void HandleMouse();
+// Frames the field and empties its box and entry, for a click and a key alike.
+void SelectField(int field);
+// Tab, Shift+Tab, the arrows up and down, Enter and Escape move the selection.
+void HandleSelectionKey();
 void HandleEntry();
 void ApplyEntry();
 void RecalcFromRatio();

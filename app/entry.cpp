@@ -23,13 +23,8 @@ int32_t EntryValue() {
     return value < 1 ? 1 : value;
 }
 
-// Repaints the strip right of the box that a number can reach as well, so
-// that a shorter number leaves no digits of a longer one behind.
 void ShowDependentValue(int field, int32_t value) {
-    FillValueBox(field);
-    const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
-             LineKind::FilledBox);
+    ClearValueRow(field);
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
     PrintText(FormatInt(value));
 }
@@ -129,10 +124,18 @@ void PasteEntry(const std::string& clipboard) {
 
 }  // namespace
 
+void ClearValueRow(int field) {
+    FillValueBox(field);
+    const int top = FIELDS[field].boxTop;
+    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
+             LineKind::FilledBox);
+}
+
 // An entry takes only keys with a printable character; Backspace removes its
-// last byte, Ctrl+C and Ctrl+V reach the clipboard, and every other control
-// or extended key is ignored.
+// last byte, Ctrl+C and Ctrl+V reach the clipboard, the keys that move the
+// selection move it, and every other control or extended key is ignored.
 void HandleEntry() {
+    HandleSelectionKey();
     if (lastKey.size() == 1) {
         const auto code = static_cast<unsigned char>(lastKey[0]);
         if (code == BACKSPACE) {

@@ -58,8 +58,8 @@ TEST(Calculator, BackspaceAndIgnoredKeysKeepTheBoxTruthful) {
     ASSERT_TRUE(session.Launch());
     session.TypeText("12");
     session.PressKey(XK_BackSpace);
-    session.PressKey(XK_Up);
-    session.PressKey(XK_Return);
+    session.PressKey(XK_Left);
+    session.PressKey(XK_Return, {XK_Control_L});
     session.PressKey(XK_g, {XK_Control_L});
     session.TypeText("3");
     EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "13"));
