@@ -11,8 +11,6 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
 // -2147483648, printed from the box's left edge, reaches x 167: nothing of a
 // number ever lies further right.
 constexpr int LONGEST_NUMBER = 11;

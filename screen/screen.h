@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+// The pixels of one text cell.
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 16;
+
 enum class LineKind { Line, BoxOutline, FilledBox };
 
 struct MouseReport {
