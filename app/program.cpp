@@ -8,7 +8,6 @@ int32_t ratioW = 1;
 int32_t ratioH = 1;
 std::string entryText;
 std::string lastKey;
-int32_t boxRight = 136;
 
 namespace {
 
@@ -23,7 +22,6 @@ void StartUp() {
     SetWindowTitle("Oru\x92s Kestrum");  // 0x92: the right single quotation mark in Windows-1252
     OpenScreen(320, 240, 24);
     SetTextGrid(40, 15);
-    boxRight = 136;
     activeField = FIELD_WIDTH;
     widthValue = 1;
     heightValue = 1;

@@ -17,7 +17,6 @@ TEST_F(ProgramTest, StartsWithItsTitleAndOneWindow) {
     EXPECT_EQ(MemoryWindow().window->framebuffer.width, 320);
     EXPECT_EQ(MemoryWindow().window->framebuffer.height, 240);
     EXPECT_EQ(activeField, FIELD_WIDTH);
-    EXPECT_EQ(boxRight, 136);
 }
 
 TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
