@@ -145,14 +145,11 @@ void HandleEntry() {
             entryText += lastKey;
         }
     }
-    const int row = 2 * activeField;
     if (entryText.size() > MAX_ENTRY_BYTES) {
-        Locate(row, VALUE_COLUMN);
-        PrintText(std::string(MAX_ENTRY_BYTES, ' '));
         entryText.clear();
     }
     // Blanks after the entry wipe whatever a longer entry showed there.
-    Locate(row, VALUE_COLUMN);
+    Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
     PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
     ApplyEntry();
 }
