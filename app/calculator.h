@@ -23,6 +23,10 @@ constexpr int BOX_LEFT = 80;                             // the left edge of eve
 constexpr int32_t boxRight = 136;                        // and its right edge
 constexpr int VALUE_COLUMN = BOX_LEFT / CELL_WIDTH + 1;  // values start at the box's left edge
 constexpr int MAX_ENTRY_BYTES = 5;
+// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
+// number ever lies further right.
+constexpr int LONGEST_NUMBER = 11;
+constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 struct FieldLayout {
     const char* label;

@@ -11,10 +11,6 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
-// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
-// number ever lies further right.
-constexpr int LONGEST_NUMBER = 11;
-constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
