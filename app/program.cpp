@@ -9,15 +9,6 @@ int32_t ratioH = 1;
 std::string entryText;
 std::string lastKey;
 
-namespace {
-
-const std::string CLOSE_REQUEST(
-    "\xFF"
-    "k",
-    2);
-
-}  // namespace
-
 void StartUp() {
     SetWindowTitle("Oru\x92s Kestrum");  // 0x92: the right single quotation mark in Windows-1252
     OpenScreen(320, 240, 24);
@@ -40,7 +31,7 @@ void RunPass() {
     HandleEntry();
     SleepMs(10);
     lastKey = PollKey();
-    if (lastKey == "q" || lastKey == "Q" || lastKey == CLOSE_REQUEST) {
+    if (lastKey == "q" || lastKey == "Q" || lastKey == CLOSE_KEY) {
         EndProgram(0);
     }
 }

@@ -111,7 +111,7 @@ class ByteReader {
 };
 
 bool IsQuitKey(const std::string& key) {
-    return key == "q" || key == "Q" || key == "\xFFk";
+    return key == "q" || key == "Q" || key == CLOSE_KEY;
 }
 
 void TypeUnlessQuit(const std::string& key) {

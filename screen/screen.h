@@ -13,6 +13,12 @@
 constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
 
+// The key string of the window's close request: the extended key code of
+// Alt+F4, 107, which is the letter "k".
+constexpr char CLOSE_KEY[] =
+    "\xFF"
+    "k";
+
 enum class LineKind { Line, BoxOutline, FilledBox };
 
 struct MouseReport {

@@ -362,7 +362,7 @@ void SetPointer(int x, int y) {
 void HandleEvent(Window& window, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close request: it stays open until WindowClose
-            PushKey(window.keys, "\xFFk");
+            PushKey(window.keys, CLOSE_KEY);
             break;
         case SDL_KEYDOWN:
             HandleKeyDown(window, event.key.keysym, event.key.repeat != 0);

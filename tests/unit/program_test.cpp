@@ -46,10 +46,7 @@ TEST(InitRuntime, SetsTheFloatingPointUnitForExtendedRoundToNearest) {
 using ProgramDeathTest = CalculatorTest;
 
 TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
-    for (const std::string& key : {std::string("q"), std::string("Q"),
-                                   std::string("\xFF"
-                                               "k",
-                                               2)}) {
+    for (const std::string& key : {std::string("q"), std::string("Q"), std::string(CLOSE_KEY)}) {
         EXPECT_EXIT(
             {
                 Select(FIELD_RATIO_H);
