@@ -32,7 +32,8 @@ struct Point {
     const char* what;
 };
 
-// Where light and dark bevel lines meet, the one drawn later wins.
+// At the top-right and bottom-left corners the light bevel lines reach the
+// diagonal and the dark ones start just beyond it.
 const Point PANEL_POINTS[] = {
     {0, 0, BEVEL_LIGHT, "top left corner"},
     {319, 0, BEVEL_LIGHT, "top row's right end"},
