@@ -41,8 +41,8 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind);
 // Empty when no key is waiting; one code page 437 byte for a key with a
 // character; 255 and the PC extended key code for one without.
 std::string PollKey();
-// All four values are -1 while the window is inactive or the pointer is
-// outside its client area.
+// While the window is inactive or the pointer is outside its client area,
+// x, y and the wheel are -1 and no button is held.
 MouseReport PollMouse();
 void SleepMs(int milliseconds);
 // The clipboard's text, UTF-8 both ways.

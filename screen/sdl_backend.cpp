@@ -247,7 +247,9 @@ void PresentIfNeeded(Window& window) {
     framebuffer.changed = false;
 }
 
-// Outside the picture, or while the window is inactive, all four are -1.
+// Outside the picture, or while the window is inactive, x, y and the wheel
+// are -1 and the buttons 0: a button mask of -1 would read as every button
+// held.
 void UpdateMouseReport(Window& window) {
     const Placement& placement = backend.placement;
     const int dx = backend.pointerX - placement.left;
@@ -256,7 +258,7 @@ void UpdateMouseReport(Window& window) {
     const int y = dy / placement.scale;
     if (!backend.focused || !backend.pointerInside || !backend.pointerKnown || dx < 0 || dy < 0 ||
         x >= window.framebuffer.width || y >= window.framebuffer.height) {
-        window.mouse = {-1, -1, -1, -1};
+        window.mouse = {-1, -1, -1, 0};
         return;
     }
     window.mouse = {x, y, backend.wheel, backend.buttons};

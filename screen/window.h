@@ -16,7 +16,7 @@ struct Window {
     // with what it last presented before presenting again, and clears it.
     Raster framebuffer;
     KeyQueue keys;
-    MouseReport mouse = {-1, -1, -1, -1};
+    MouseReport mouse = {-1, -1, -1, 0};
 };
 
 // Creates the window for a framebuffer already sized. On failure returns

@@ -141,11 +141,11 @@ TEST_F(InputTest, MouseReportsOnlyInsideTheActiveWindow) {
     session.MovePointer(319, 239);
     EXPECT_TRUE(MouseReads("319 239 1 0"));
     session.MovePointer(320, 100);
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "outside";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "outside";
     session.MovePointer(10, 20);
     EXPECT_TRUE(MouseReads("10 20 1 0"));
     session.Unfocus();
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "window inactive";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "window inactive";
     session.Focus();
     EXPECT_TRUE(MouseReads("10 20 1 0"));
 }
@@ -159,7 +159,7 @@ TEST_F(InputTest, InFullScreenTheMouseReadsInPictureCoordinates) {
     session.MovePointer(32 + 3 * 10 + 2, 24 + 3 * 20 + 1);
     EXPECT_TRUE(MouseReads("10 20 0 0"));
     session.MovePointer(31, 100);
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "left of the picture";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "left of the picture";
     session.MovePointer(32, 100);
     EXPECT_TRUE(MouseReads("0 25 0 0"));
 }

@@ -32,7 +32,7 @@ bool WindowOpen(Window& window, std::string& /*error*/) {
     log.window = &window;
     ++log.opened;
     window.keys = KeyQueue{};
-    window.mouse = {-1, -1, -1, -1};
+    window.mouse = {-1, -1, -1, 0};
     return true;
 }
 
