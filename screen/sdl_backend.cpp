@@ -497,6 +497,10 @@ bool WindowOpen(Window& window, std::string& error) {
         SDL_Quit();
         return false;
     }
+    // Nothing is ever dropped on the window; the events would carry strings
+    // for the receiver to free.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SetIcon(backend.window);
     backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (backend.arrow != nullptr) {

@@ -25,6 +25,11 @@ TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
     EXPECT_EQ(session.ClientHeight(), 240);
 }
 
+// Nothing is ever dropped on the window, so it offers to take no drops.
+TEST_F(WindowTest, TakesNoDrops) {
+    EXPECT_FALSE(session.HasProperty("XdndAware"));
+}
+
 struct Point {
     int x;
     int y;

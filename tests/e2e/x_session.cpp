@@ -398,6 +398,23 @@ std::string XSession::Title() {
     return title;
 }
 
+bool XSession::HasProperty(const std::string& name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display_, window_, XInternAtom(display_, name.c_str(), False), 0, 0,
+                           False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        type != 0;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
 int XSession::ClientWidth() {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display_, window_, &attributes) ? attributes.width : 0;

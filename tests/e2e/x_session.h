@@ -90,6 +90,8 @@ class XSession {
     bool CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
                         uint32_t background);
     std::string Title();  // UTF-8
+    // Whether the program's window has the property `name`.
+    bool HasProperty(const std::string& name);
     int ClientWidth();
     int ClientHeight();
 
