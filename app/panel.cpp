@@ -1,3 +1,4 @@
+#include "build_month_year.h"
 #include "calculator.h"
 #include "screen/screen.h"
 
