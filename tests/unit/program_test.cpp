@@ -13,6 +13,9 @@ namespace {
 using ProgramTest = CalculatorTest;
 
 TEST_F(ProgramTest, StartsWithItsTitleAndOneWindow) {
+    ResetMemoryWindow();
+    StartUp();
+    EXPECT_EQ(MemoryWindow().opened, 1);
     EXPECT_EQ(MemoryWindow().window->title, "Oru\xE2\x80\x99s Kestrum");
     EXPECT_EQ(MemoryWindow().window->framebuffer.width, 320);
     EXPECT_EQ(MemoryWindow().window->framebuffer.height, 240);
