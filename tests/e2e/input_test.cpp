@@ -150,6 +150,18 @@ TEST_F(InputTest, MouseReportsOnlyInsideTheActiveWindow) {
     EXPECT_TRUE(MouseReads("10 20 1 0"));
 }
 
+// A press makes an inactive window the active one at once, before any focus
+// arrives (on the test server, without a window manager, none ever does).
+TEST_F(InputTest, APressActivatesTheWindow) {
+    session.MovePointer(100, 50);
+    session.Unfocus();
+    ASSERT_TRUE(MouseReads("-1 -1 -1 0")) << "still active";
+    session.PressButton(1);
+    EXPECT_TRUE(MouseReads("100 50 0 1"));
+    session.ReleaseButton(1);
+    EXPECT_TRUE(MouseReads("100 50 0 0"));
+}
+
 // The screen, 1024 by 768, holds the picture three times over, from (32, 24).
 // The test server has no window manager to enlarge the window, but the
 // picture is laid out for the whole screen all the same.
