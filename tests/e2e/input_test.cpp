@@ -5,15 +5,11 @@
 
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "x_session.h"
 
 namespace {
-
-// Long enough for the server's auto-repeat, which starts after 660 ms.
-constexpr auto REPEATING_HOLD = std::chrono::milliseconds(1000);
 
 class InputTest : public ::testing::Test {
   protected:
@@ -106,10 +102,12 @@ TEST_F(InputTest, EachKeyPressGivesExactlyOneKeyString) {
     EXPECT_EQ(NextKey(), "122") << "the close request queued more";
 }
 
+// The key is held until it has repeated, which the server starts after 660 ms.
 TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
     session.KeyDown(XK_7);
-    std::this_thread::sleep_for(REPEATING_HOLD);
+    const bool repeated = WaitFor([&] { return Lines("key").size() >= 2; });
     session.KeyUp(XK_7);
+    ASSERT_TRUE(repeated) << "no repeat";
     session.TypeText("z");
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<std::string> keys = Lines("key");
@@ -117,7 +115,6 @@ TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
     }));
     std::vector<std::string> keys = Lines("key");
     keys.pop_back();
-    EXPECT_GE(keys.size(), 2u) << "no repeat";
     for (const std::string& key : keys) {
         EXPECT_EQ(key, "55");
     }
