@@ -11,12 +11,6 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
-// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
-// number ever lies further right.
-constexpr int LONGEST_NUMBER = 11;
-constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
@@ -156,14 +150,11 @@ void HandleEntry() {
     if (TakePastedText(pasted)) {
         PasteEntry(pasted);
     }
-    const int row = 2 * activeField;
     if (entryText.size() > MAX_ENTRY_BYTES) {
-        Locate(row, VALUE_COLUMN);
-        PrintText(std::string(MAX_ENTRY_BYTES, ' '));
         entryText.clear();
     }
     // Blanks after the entry wipe whatever a longer entry showed there.
-    Locate(row, VALUE_COLUMN);
+    Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
     PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
     ApplyEntry();
 }

@@ -16,7 +16,7 @@ void PushCloseRequest(KeyQueue& queue) {
 std::string PopKey(KeyQueue& queue) {
     if (queue.closeRequested) {
         queue.closeRequested = false;
-        return CLOSE_REQUEST_KEY;
+        return CLOSE_KEY;
     }
     if (queue.count == 0) {
         return {};

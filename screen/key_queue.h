@@ -3,13 +3,9 @@
 
 #include <string>
 
-constexpr int KEY_QUEUE_CAPACITY = 15;
+#include "screen.h"
 
-// The key string of the window's close request; the second byte is "k".
-inline const std::string CLOSE_REQUEST_KEY(
-    "\xFF"
-    "k",
-    2);
+constexpr int KEY_QUEUE_CAPACITY = 15;
 
 struct KeyQueue {
     std::string keys[KEY_QUEUE_CAPACITY];

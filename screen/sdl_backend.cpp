@@ -203,14 +203,16 @@ void PresentIfNeeded(Window& window) {
     framebuffer.changed = false;
 }
 
-// Outside the picture, or while the window is inactive, all four are -1.
+// Outside the picture, or while the window is inactive, x, y and the wheel
+// are -1 and the buttons 0: a button mask of -1 would read as every button
+// held.
 void UpdateMouseReport(Window& window, int pressed = 0) {
     int x = 0;
     int y = 0;
     if (!backend.focused || !backend.pointerInside || !backend.pointerKnown ||
         !PicturePoint(backend.placement, window.framebuffer.width, window.framebuffer.height,
                       backend.pointerX, backend.pointerY, x, y)) {
-        ReportMouse(window, {-1, -1, -1, -1});
+        ReportMouse(window, {-1, -1, -1, 0});
         return;
     }
     ReportMouse(window, {x, y, backend.wheel, backend.buttons}, pressed);
@@ -433,6 +435,10 @@ OpenResult Open(Window& window, std::string& error) {
         SDL_Quit();
         return OpenResult::Failed;
     }
+    // Nothing is ever dropped on the window; the events would carry strings
+    // for the receiver to free.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SetIcon(backend.window);
     backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (backend.arrow != nullptr) {

@@ -13,7 +13,7 @@
 // seen: it is kept, where it happened, until a poll has reported it.
 struct PendingPress {
     bool waiting = false;
-    MouseReport report = {-1, -1, -1, -1};
+    MouseReport report = {-1, -1, -1, 0};
 };
 
 // A requested clipboard text, handed out once on the pass it arrives.
@@ -30,7 +30,7 @@ struct Window {
     // with what it last presented before presenting again, and clears it.
     Raster framebuffer;
     KeyQueue keys;
-    MouseReport mouse = {-1, -1, -1, -1};  // as it is now, in picture pixels
+    MouseReport mouse = {-1, -1, -1, 0};  // as it is now, in picture pixels
     PendingPress press;
     PendingPaste paste;
 };

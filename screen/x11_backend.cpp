@@ -655,14 +655,15 @@ void Present(Window& window) {
     framebuffer.changed = false;
 }
 
-// Outside the picture, or while the window is inactive, all four are -1.
+// Outside the picture, or while the window is inactive, x, y and the wheel
+// are -1 and no button is held.
 void UpdateMouse(Window& window, int pressed = 0) {
     int x = 0;
     int y = 0;
     if (!backend.focused || !backend.pointerInside ||
         !PicturePoint(backend.placement, window.framebuffer.width, window.framebuffer.height,
                       backend.pointerX, backend.pointerY, x, y)) {
-        ReportMouse(window, {-1, -1, -1, -1});
+        ReportMouse(window, {-1, -1, -1, 0});
         return;
     }
     ReportMouse(window, {x, y, backend.wheel, backend.buttons}, pressed);

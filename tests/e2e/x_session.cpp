@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "assets/glyphs.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
 // Several passes of a loop that polls the mouse every 10 ms.
 constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
 constexpr int SERVER_START_MILLISECONDS = 10000;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
 
 // Xlib's default handler ends the process; a test should rather fail.
 int lastXError = 0;
@@ -397,6 +396,23 @@ std::string XSession::Title() {
         XFree(data);
     }
     return title;
+}
+
+bool XSession::HasProperty(const std::string& name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display_, window_, XInternAtom(display_, name.c_str(), False), 0, 0,
+                           False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        type != 0;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
 }
 
 int XSession::ClientWidth() {

@@ -90,12 +90,15 @@ class XSession {
     bool CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
                         uint32_t background);
     std::string Title();  // UTF-8
+    // Whether the program's window has the property `name`.
+    bool HasProperty(const std::string& name);
     int ClientWidth();
     int ClientHeight();
 
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    bool ProgramRunning() { return program_.Running(); }
     // The private server, for other X clients a test runs on it.
     const std::string& DisplayName() const { return displayName_; }
 

@@ -17,7 +17,7 @@ void ResetMemoryWindow() {
 }
 
 void TypeKey(const std::string& key) {
-    if (key == CLOSE_REQUEST_KEY) {
+    if (key == CLOSE_KEY) {
         QueueCloseRequest(*log.window);
     } else {
         PushKey(log.window->keys, key);
@@ -36,7 +36,7 @@ bool WindowOpen(Window& window, std::string& /*error*/) {
     log.window = &window;
     ++log.opened;
     window.keys = KeyQueue{};
-    window.mouse = {-1, -1, -1, -1};
+    window.mouse = {-1, -1, -1, 0};
     return true;
 }
 

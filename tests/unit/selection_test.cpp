@@ -61,13 +61,13 @@ TEST_F(SelectionTest, PressBesideTheBoxesOnlyRemovesTheFrame) {
 
 TEST_F(SelectionTest, OnlyTheLeftButtonAloneCounts) {
     Type("12");
-    for (const int buttons : {3, 2, 4, 5, 0, -1}) {
+    for (const int buttons : {3, 2, 4, 5, 0}) {
         Click(100, 50, buttons);
         EXPECT_EQ(activeField, FIELD_WIDTH) << buttons;
         EXPECT_TRUE(Framed(FIELD_WIDTH)) << buttons;
         EXPECT_EQ(entryText, "12") << buttons;
     }
-    Click(-1, -1, -1);  // the pointer outside the window
+    Click(-1, -1, 0);  // the pointer outside the window
     EXPECT_TRUE(Framed(FIELD_WIDTH));
 }
 
