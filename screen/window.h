@@ -17,6 +17,7 @@ struct Window {
     Raster framebuffer;
     KeyQueue keys;
     MouseReport mouse = {-1, -1, -1, -1};
+    int scale = 0;  // requested by the user; 0 lets the desktop decide
 };
 
 // Creates the window for a framebuffer already sized. On failure returns
