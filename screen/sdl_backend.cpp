@@ -772,8 +772,12 @@ bool WindowOpen(Window& window, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "1");
     // Entries take digits, a point, signs and a few letters, none of which
     // needs a compose sequence, while reading the locale's compose table is a
-    // fifth of the start-up. A table the user names is still read.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // fifth of the start-up under X11. A table the user names is still read.
+    // Where there is no X display, the keyboard library of Wayland reads it
+    // instead, and complains of an empty one.
+    if (!EnvironmentValue("DISPLAY").empty()) {
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
+    }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
     // The click that activates the window also selects what it lands on.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
