@@ -130,9 +130,10 @@ struct Placement {
 };
 
 // SDL's Wayland driver gives a window surface only through an OpenGL
-// renderer, which where there is no graphics processor loads a software
-// rasteriser of some hundred megabytes and thirty threads. The picture goes
-// instead into shared-memory buffers attached to the window's own surface.
+// renderer, whose context, where there is no graphics processor, runs a
+// software rasteriser with a thread a core and some 50 MB more memory. The
+// picture goes instead into shared-memory buffers attached to the window's
+// own surface. (SDL still starts EGL for every Wayland window.)
 struct WaylandBuffer {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;  // 0x00RRGGBB, as the framebuffer
@@ -767,9 +768,6 @@ bool WindowOpen(Window& window, std::string& error) {
     // Without it SDL loads the whole OpenGL stack for a window it fills in
     // software anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Wayland windows would otherwise be made ready for OpenGL, which loads it
-    // all the same.
-    SDL_SetHint(SDL_HINT_VIDEO_EXTERNAL_CONTEXT, "1");
     // Entries take digits, a point, signs and a few letters, none of which
     // needs a compose sequence, while reading the locale's compose table is a
     // fifth of the start-up under X11. A table the user names is still read.
