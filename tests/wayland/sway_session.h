@@ -69,10 +69,12 @@ class SwaySession {
     // sway's own command, as `swaymsg` takes it; true if it succeeded.
     bool Command(const std::string& command);
 
+    // The environment changes that make a program a client of this compositor.
+    std::vector<std::string> ClientEnvironment() const;
+
   private:
     std::string RunTool(const std::vector<std::string>& arguments);
     std::vector<std::string> AsAccount(const std::vector<std::string>& arguments) const;
-    std::vector<std::string> ClientEnvironment() const;
 
     ChildProcess compositor_;
     ChildProcess program_;

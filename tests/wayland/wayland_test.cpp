@@ -92,6 +92,42 @@ TEST(Wayland, AltEnterGoesFullScreenAndBack) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
+// What another client reads from the clipboard.
+std::string ReadClipboard(const SwaySession& session) {
+    ChildProcess paste;
+    std::string error;
+    if (!paste.Start({"wl-paste", "--no-newline"}, session.ClientEnvironment(), error)) {
+        return "cannot run wl-paste: " + error;
+    }
+    paste.WaitForExit(DEFAULT_TIMEOUT);
+    return paste.Output();
+}
+
+TEST(Wayland, ClipboardBothWays) {
+    SwaySession session;
+    ASSERT_TRUE(session.Launch());
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
+    ASSERT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1080"));
+    session.Input().PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1920x1080"; }))
+        << ReadClipboard(session);
+
+    // Served in the foreground until the test ends it.
+    ChildProcess copy;
+    std::string error;
+    ASSERT_TRUE(
+        copy.Start({"wl-copy", "--foreground", "1280x720"}, session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1280x720"; }));
+    session.Input().PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(ShowsInBox(session, WIDTH_BOX, "1280"));
+    EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "720"));
+    session.Input().TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
 // At output scale 2 the window keeps its size in the layout, and each picture
 // pixel is a square of two by two output pixels; clicks land where they are
 // seen.
