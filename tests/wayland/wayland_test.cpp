@@ -47,7 +47,8 @@ TEST(Wayland, FloatsAtItsSizeWithTitleAppIdAndPanel) {
     EXPECT_EQ(picture.At(FRAME_LEFT, 56), PANEL_GRAY);
     EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1"));
     session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
 }
 
 TEST(Wayland, TypicalUseByClicksAndKeys) {
