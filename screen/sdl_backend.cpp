@@ -87,6 +87,8 @@ uint32_t KeysymOf(SDL_Keycode key) {
     return XKB_KEY_NoSymbol;
 }
 
+constexpr const char* APP_ID = "org.kestrum.Kestrum";
+
 constexpr int TONE_SAMPLE_RATE = 44100;
 constexpr double TONE_AMPLITUDE = 0.25 * 32767;
 constexpr double TWO_PI = 6.283185307179586;
