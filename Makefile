@@ -13,7 +13,7 @@ BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip clang libclang-rt-14-dev
-BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
+BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps sway grim
 
 # Installs whichever of the named Debian packages are missing: directly as
 # root, through sudo otherwise; where neither can, says what to run.
