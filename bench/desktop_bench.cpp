@@ -321,32 +321,40 @@ void LaunchYardstick(const std::string& path, std::vector<Running>& running, Fig
 // The program on Wayland, to its window mapped and to the first screenshot
 // that shows the panel. The compositor maps a window at its first picture,
 // but may show it only once the window has answered the size it was given.
-void LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
+bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
                      std::vector<Running>& running, Figures& figures) {
     desktop.ForgetEvents();
     const auto launched = Clock::now();
     const pid_t pid = Launch(path, desktop.ClientOptions());
     const auto deadline = Clock::now() + WINDOW_TIMEOUT;
-    if (!desktop.WaitForWindow(pid, deadline)) {
-        const std::optional<int> status = WaitForExit(pid, std::chrono::milliseconds(0));
+    bool mapped = false;
+    std::optional<int> status;
+    // A program that gives up on Wayland ends without a window.
+    while (!mapped && !status && Clock::now() < deadline) {
+        mapped = desktop.WaitForWindow(
+            pid, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+        status = mapped ? std::nullopt : WaitForExit(pid, std::chrono::milliseconds(0));
+    }
+    if (!mapped) {
         Fail(path + " mapped no window on Wayland" +
              (status ? ", ended with status " + std::to_string(*status) : ""));
         if (!status) {
             Stop(pid);
         }
-        return;
+        return false;
     }
-    const double mapped = MillisecondsSince(launched);
+    const double toMapped = MillisecondsSince(launched);
     while (!desktop.ShowsPanel()) {
         if (Clock::now() >= deadline) {
             Fail(path + " mapped a window on Wayland that never showed the panel");
             Stop(pid);
-            return;
+            return false;
         }
     }
     figures.launch.push_back(MillisecondsSince(launched));
-    figures.mapped.push_back(mapped);
+    figures.mapped.push_back(toMapped);
     running.push_back({"kestrum on Wayland", pid, &figures});
+    return true;
 }
 
 // q ends the program with status 0; the others are killed.
@@ -546,6 +554,7 @@ int main(int argc, char** argv) {
     Figures sleepLoop;
     Figures programOnWayland;
     std::vector<double> keys;
+    bool tryWayland = wayland != nullptr;
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "desktop_bench: run %d of %d\n", run, runs);
         std::vector<Running> running;
@@ -559,8 +568,11 @@ int main(int argc, char** argv) {
             LaunchYardstick(yardstickPath, running, yardstick);
             onX11 = LaunchOnX11(programPath, running, program);
         }
-        if (wayland) {
-            LaunchOnWayland(programPath, *wayland, running, programOnWayland);
+        // A program that fails there once would only make every run wait
+        // for it in vain.
+        if (tryWayland && !LaunchOnWayland(programPath, *wayland, running, programOnWayland)) {
+            std::fprintf(stderr, "desktop_bench: not launched on Wayland again\n");
+            tryWayland = false;
         }
         running.push_back({"the sleep loop", Launch(sleepLoopPath), &sleepLoop});
         NoteThreads(running);
