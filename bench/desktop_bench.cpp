@@ -416,7 +416,7 @@ std::string RelativeVerdict(std::optional<double> value, std::optional<double> b
         return "not measured";
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%s: %.2f x %s", *value <= factor * *base ? "met" : "missed",
+    std::snprintf(text, sizeof text, "%s: %.3g x %s", *value <= factor * *base ? "met" : "missed",
                   *value / *base, baseName);
     return text;
 }
