@@ -430,6 +430,15 @@ void PrintRow(const std::string& figure, const std::vector<std::string>& cells,
     std::printf(" %-22s %s\n", target.c_str(), verdict.c_str());
 }
 
+void PrintSdlRow(const Figures& program) {
+    if (program.libraries.empty()) {
+        PrintRow("libSDL2 mapped", {"-", "-", "-"}, "no", "not measured");
+        return;
+    }
+    PrintRow("libSDL2 mapped", {program.sdlMapped ? "yes" : "no", "-", "-"}, "no",
+             program.sdlMapped ? "missed" : "met");
+}
+
 void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
                      const Figures& sleepLoop, const std::vector<double>& keys) {
     std::printf(
@@ -452,15 +461,7 @@ void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
              {Summary(program.libraries, "%.0f"), Summary(yardstick.libraries, "%.0f"),
               Summary(sleepLoop.libraries, "%.0f")},
              "<= 12", Verdict(Median(program.libraries), MAPPED_LIBRARIES));
-    PrintRow("libSDL2 mapped",
-             {program.launch.empty() ? "-"
-              : program.sdlMapped    ? "yes"
-                                     : "no",
-              "-", "-"},
-             "no",
-             program.launch.empty() ? "not measured"
-             : program.sdlMapped    ? "missed"
-                                    : "met");
+    PrintSdlRow(program);
     PrintRow("threads",
              {Summary(program.threads, "%.0f"), Summary(yardstick.threads, "%.0f"),
               Summary(sleepLoop.threads, "%.0f")},
