@@ -17,6 +17,8 @@ constexpr int CELL_HEIGHT = 16;
 // number ever lies further right.
 constexpr int LONGEST_NUMBER = 11;
 constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
+// Every code page 437 character takes at most three bytes of UTF-8.
+constexpr size_t MAX_ENTRY_UTF8_BYTES = 3 * MAX_ENTRY_BYTES;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
@@ -108,7 +110,10 @@ void CopyDimensions() {
 
 // A width or ratio box takes the first of two pasted numbers, a height or
 // ratio box the second; any other text is taken whole if it could have been
-// typed. Anything else leaves the entry as it was.
+// typed. Anything else leaves the entry as it was: a character code page 437
+// lacks or a malformed sequence must not vanish and leave a different number
+// behind. A text too long to be an entry is refused before it is converted,
+// however large it is.
 void PasteEntry(const std::string& clipboard) {
     const std::string pasted = Trimmed(clipboard);
     std::string first;
@@ -116,11 +121,9 @@ void PasteEntry(const std::string& clipboard) {
     std::string entry;
     if (SplitDimensions(pasted, first, second)) {
         entry = (activeField == FIELD_WIDTH || activeField == FIELD_RATIO_W) ? first : second;
-    } else {
-        entry = Utf8ToCodePage437(pasted);
-        if (entry.empty() || HasControlByte(entry)) {
-            return;
-        }
+    } else if (pasted.size() > MAX_ENTRY_UTF8_BYTES || !Utf8ToCodePage437Whole(pasted, entry) ||
+               entry.empty() || HasControlByte(entry)) {
+        return;
     }
     if (entry.size() <= MAX_ENTRY_BYTES) {
         entryText = entry;
