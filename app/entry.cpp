@@ -112,9 +112,13 @@ void CopyDimensions() {
 // ratio box the second; any other text is taken whole if it could have been
 // typed. Anything else leaves the entry as it was: a character code page 437
 // lacks or a malformed sequence must not vanish and leave a different number
-// behind. A text too long to be an entry is refused before it is converted,
-// however large it is.
+// behind. A text too long to be an entry is refused before it is converted;
+// one beyond the clipboard limit before it is even trimmed, whatever the
+// backend let through.
 void PasteEntry(const std::string& clipboard) {
+    if (clipboard.size() > CLIPBOARD_TEXT_LIMIT) {
+        return;
+    }
     const std::string pasted = Trimmed(clipboard);
     std::string first;
     std::string second;

@@ -1,5 +1,6 @@
 #include "app/numbers.h"
 #include "calculator_fixture.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ TEST_F(EntryTest, PasteOfTextThatCannotComeThroughWholeChangesNothing) {
          "20"},
         {"a truncated sequence", "12\xC3"},
         {"1 MiB of text", std::string(1 << 20, '\x82')},
+        {"1 MiB that trims to a number", "12" + std::string((1 << 20) - 2, ' ')},
         {"1 MiB of accented letters",
          [] {
              std::string text;
@@ -281,6 +283,17 @@ TEST_F(EntryTest, PasteOfTextThatCannotComeThroughWholeChangesNothing) {
         EXPECT_EQ(BoxText(FIELD_WIDTH), "640") << c.name;
         EXPECT_EQ(BoxText(FIELD_HEIGHT), "360") << c.name;
     }
+}
+
+TEST_F(EntryTest, ClipboardLimitIsTheLongestTextAPasteTakes) {
+    const std::string padded = "12" + std::string(CLIPBOARD_TEXT_LIMIT - 2, ' ');
+    Type("77");
+    MemoryWindow().clipboard = padded + " ";
+    Type("\x16");
+    EXPECT_EQ(entryText, "77");
+    MemoryWindow().clipboard = padded;
+    Type("\x16");
+    EXPECT_EQ(entryText, "12");
 }
 
 TEST_F(EntryTest, PasteThatArrivesPassesLaterIsAppliedThen) {
