@@ -116,6 +116,7 @@ TEST_F(SelectionTest, APressReleasedBeforeThePollSelectsOnceWhereItHappened) {
     EXPECT_TRUE(Framed(FIELD_RATIO_W));
     EXPECT_EQ(FramedCount(), 1);
     Type("3");
+    Pass();
     EXPECT_EQ(BoxText(FIELD_RATIO_W), "3") << "the press was reported again";
     EXPECT_EQ(ratioW, 3);
 }
