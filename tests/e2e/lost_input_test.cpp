@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "panel_view.h"
@@ -94,14 +95,20 @@ struct FloodQuit {
     std::function<void(XSession&)> quit;
 };
 
+void PrintTo(const FloodQuit& quit, std::ostream* out) {
+    *out << quit.name;
+}
+
 class QuitUnderFloodTest : public ::testing::TestWithParam<FloodQuit> {};
 
+// However late the program notices the quit, far more than a queue's worth
+// of keys still follow it.
 TEST_P(QuitUnderFloodTest, EndsTheProgramWithStatusZero) {
     XSession session;
     ASSERT_TRUE(session.Launch());
     session.TypeText(std::string(FLOOD_KEYS, '7'));
     GetParam().quit(session);
-    session.TypeText(std::string(FLOOD_KEYS, '7'));
+    session.TypeText(std::string(5 * FLOOD_KEYS, '7'));
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
