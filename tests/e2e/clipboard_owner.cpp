@@ -8,9 +8,9 @@
 //     clipboard_owner silent              never
 //
 // It writes a line on standard output for what happens: "owner" once the
-// selection is its own, "request" for each request of a text, "answered"
-// once a text went out whole, "lost" when another program took the
-// selection. It runs until killed.
+// selection is its own, "request" for each request of a text, "part" for
+// each part sent, "answered" once a text went out whole, "lost" when another
+// program took the selection. It runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -109,7 +109,9 @@ void SendNextPart(Owner& owner) {
                     static_cast<int>(length));
     XFlush(owner.display);
     transfer.sent += length;
-    if (length == 0) {
+    if (length > 0) {
+        Say("part");
+    } else {
         // The empty part ends the transfer.
         XSelectInput(owner.display, transfer.requestor, NoEventMask);
         transfer = Transfer{};

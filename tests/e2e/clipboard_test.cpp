@@ -171,34 +171,47 @@ struct RefusedPaste {
     const char* name;
     std::vector<std::string> how;
     std::string offered;
+    // Once the owner said this as often, the program has all it reads of
+    // the answer, and a digit typed then reaches it later.
+    const char* sent;
+    int times;
 };
 
 constexpr size_t MEBIBYTE = 1 << 20;
+constexpr int PARTS_OVER_THE_LIMIT = 5;  // of 16 KiB: one more than 64 KiB holds
 
 // Each would be another number had a character been dropped, a NUL ended
-// the text or only a first part of it been read. The entry stays "64" with
-// the ratio 16:9, and the digit typed after Ctrl+V lands on it.
+// the text or only a first part of it been used. The entry stays "64" with
+// the ratio 16:9, and the digit typed after the answer lands on it.
 const RefusedPaste REFUSED_PASTES[] = {
     {"a minus sign",
      {"whole"},
      "\xE2\x88\x92"
-     "12"},
+     "12",
+     "answered",
+     1},
     {"a fraction slash",
      {"whole"},
      "2\xE2\x81\x84"
-     "3"},
+     "3",
+     "answered",
+     1},
     {"a euro sign",
      {"whole"},
      "\xE2\x82\xAC"
-     "1920"},
-    {"a NUL", {"whole"}, std::string("19\0 20", 6)},
+     "1920",
+     "answered",
+     1},
+    {"a NUL", {"whole"}, std::string("19\0 20", 6), "answered", 1},
     {"invalid UTF-8",
      {"whole"},
      "\xFF\xFE"
      "19\xC0\xAF"
-     "20"},
-    {"1 MiB at once", {"whole"}, Padded("12", MEBIBYTE)},
-    {"1 MiB in parts", {"parts", "16384"}, Padded("12", MEBIBYTE)},
+     "20",
+     "answered",
+     1},
+    {"1 MiB at once", {"whole"}, Padded("12", MEBIBYTE), "answered", 1},
+    {"1 MiB in parts", {"parts", "16384"}, Padded("12", MEBIBYTE), "part", PARTS_OVER_THE_LIMIT},
 };
 
 TEST(Clipboard, PasteOfTextThatCannotBeUsedChangesNothing) {
@@ -213,8 +226,8 @@ TEST(Clipboard, PasteOfTextThatCannotBeUsedChangesNothing) {
         ChildProcess owner;
         ASSERT_TRUE(Own(session, paste.how, text, owner));
         session.PressKey(XK_v, {XK_Control_L});
-        // Once the owner has begun to answer, the digit comes after it.
-        ASSERT_TRUE(WaitFor([&] { return Said(owner, "request") == 1; })) << owner.Output();
+        ASSERT_TRUE(WaitFor([&] { return Said(owner, paste.sent) >= paste.times; }))
+            << owner.Output();
         session.TypeText("0");
         EXPECT_TRUE(WaitFor([&] {
             return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
