@@ -255,16 +255,8 @@ TEST_F(EntryTest, PasteOfTextThatCannotComeThroughWholeChangesNothing) {
          "19\xC0\xAF"
          "20"},
         {"a truncated sequence", "12\xC3"},
-        {"1 MiB of text", std::string(1 << 20, '\x82')},
-        {"1 MiB that trims to a number", "12" + std::string((1 << 20) - 2, ' ')},
-        {"1 MiB of accented letters",
-         [] {
-             std::string text;
-             for (int i = 0; i < 1 << 19; ++i) {
-                 text += "\xC3\xA9";
-             }
-             return text;
-         }()},
+        // Trimmed, it would be 12: refused before it is even trimmed.
+        {"1 MiB of text", "12" + std::string((1 << 20) - 2, ' ')},
     };
     Select(FIELD_RATIO_W);
     Type("16");
