@@ -96,6 +96,12 @@ int Said(const ChildProcess& owner, const std::string& line) {
     return ::testing::AssertionSuccess();
 }
 
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
 std::string Padded(const std::string& text, size_t size) {
     return text + std::string(size - text.size(), ' ');
 }
@@ -228,10 +234,13 @@ TEST(Clipboard, PasteOfTextThatCannotBeUsedChangesNothing) {
         session.PressKey(XK_v, {XK_Control_L});
         ASSERT_TRUE(WaitFor([&] { return Said(owner, paste.sent) >= paste.times; }))
             << owner.Output();
+        const auto answered = std::chrono::steady_clock::now();
         session.TypeText("0");
         EXPECT_TRUE(WaitFor([&] {
             return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
         }));
+        std::printf("%s: the digit showed %lld ms after the answer\n", paste.name,
+                    MillisecondsSince(answered));
         EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
     }
     session.TypeText("q");
@@ -306,19 +315,21 @@ TEST(Clipboard, AnOwnerThatNeverAnswersFreezesNothingAndKeepsTheClipboard) {
         session.PressKey(XK_v, {XK_Control_L});
         session.TypeText("0");
         EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "640"));
-        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::steady_clock::now() - pasted)
-                                      .count();
+        const long long milliseconds = MillisecondsSince(pasted);
         ::testing::Test::RecordProperty("digit_after_ctrl_v_ms_" + how.front(),
                                         static_cast<int>(milliseconds));
         std::printf("%s owner: the digit showed %lld ms after Ctrl+V\n", how.front().c_str(),
-                    static_cast<long long>(milliseconds));
+                    milliseconds);
         EXPECT_EQ(Said(owner, "request"), 1) << owner.Output();
         EXPECT_TRUE(PasteGivenUp(session, owner, 1));
         EXPECT_TRUE(BoxShows(session, WIDTH_BOX, "640")) << "half an answer was applied";
         EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
+        // After a second of Ctrl+V presses, as from a held key.
+        const auto quit = std::chrono::steady_clock::now();
         session.TypeText("q");
         EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+        std::printf("%s owner: q ended the program %lld ms after a second of Ctrl+V\n",
+                    how.front().c_str(), MillisecondsSince(quit));
     }
 }
 
