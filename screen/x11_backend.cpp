@@ -1191,7 +1191,9 @@ OpenResult Open(Window& window, std::string& error) {
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
                                    (complaint.empty() ? "" : " (" + complaint + ")");
-        return OpenResult::NoDisplay;
+        // A server that answered and refused the connection would refuse
+        // SDL's X11 driver too, whose Xlib would print its lines once more.
+        return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
     XSetErrorHandler(IgnoreError);
     Display* display = backend.display;

@@ -1,14 +1,18 @@
 // Input the program must never lose or misread: clicks shorter than a pass,
 // a quit amid a flood of keys, a pointer flood across the window's edge;
 // and its end when the display goes away under it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "panel_view.h"
@@ -190,5 +194,68 @@ INSTANTIATE_TEST_SUITE_P(Signals, LostDisplayTest, ::testing::Values(SIGTERM, SI
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == SIGTERM ? "ServerTerminated" : "ServerKilled";
                          });
+
+// An authority file holding one random cookie, valid for any display: a
+// server started with it refuses every client without that cookie.
+std::string WriteAuthority() {
+    const std::string path = ::testing::TempDir() + "kestrum_authority_" + std::to_string(getpid());
+    std::string cookie;
+    std::random_device random;
+    for (int i = 0; i < 16; ++i) {
+        cookie += static_cast<char>(random());
+    }
+    // Family "any", empty address and display number, the protocol, the cookie.
+    auto counted = [](const std::string& field) {
+        return std::string(1, static_cast<char>(field.size() >> 8)) +
+               static_cast<char>(field.size() & 0xFF) + field;
+    };
+    std::ofstream(path, std::ios::binary) << "\xFF\xFF" << counted("") << counted("")
+                                          << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+    return path;
+}
+
+// The display name Xvfb writes on `fd` once it takes clients, or "".
+std::string ReadDisplayName(int fd) {
+    std::string number;
+    pollfd ready = {fd, POLLIN, 0};
+    char c = 0;
+    while (poll(&ready, 1, static_cast<int>(DEFAULT_TIMEOUT.count())) == 1 &&
+           read(fd, &c, 1) == 1) {
+        if (c == '\n') {
+            return ":" + number;
+        }
+        number += c;
+    }
+    return "";
+}
+
+// A server that refuses the connection (the user's XAUTHORITY lacks its
+// cookie): the X library's complaint becomes part of the program's one line.
+TEST(LostDisplay, ARefusedConnectionEndsWithOneLineAndStatusOne) {
+    const std::string authority = WriteAuthority();
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    ChildProcess server;
+    std::string error;
+    const bool started = server.Start({"Xvfb", "-displayfd", "3", "-auth", authority, "-screen",
+                                       "0", "640x480x24", "-nolisten", "tcp"},
+                                      {}, error, pipeFds[1]);
+    close(pipeFds[1]);
+    const std::string display = started ? ReadDisplayName(pipeFds[0]) : "";
+    close(pipeFds[0]);
+    ASSERT_NE(display, "") << "Xvfb did not start: " << error << server.Output();
+
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(
+        {KESTRUM_BINARY},
+        {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        error))
+        << error;
+    EXPECT_EQ(program.WaitForExit(DEFAULT_TIMEOUT), 1);
+    const std::string output = program.Output();
+    EXPECT_EQ(output.rfind("kestrum: ", 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    std::remove(authority.c_str());
+}
 
 }  // namespace
