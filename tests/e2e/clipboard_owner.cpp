@@ -1,8 +1,9 @@
 // Another program owning the CLIPBOARD selection, for the paste tests. It
 // offers the bytes of a file as UTF8_STRING (and STRING), and answers a
-// request in one of four ways:
+// request in one of five ways:
 //
 //     clipboard_owner whole FILE          the whole text in one property
+//     clipboard_owner held FILE           the same, once it is sent SIGUSR1
 //     clipboard_owner parts SIZE FILE     in parts of SIZE bytes (INCR)
 //     clipboard_owner stalled SIZE FILE   the first part of those, then no more
 //     clipboard_owner silent              never
@@ -13,6 +14,8 @@
 // program took the selection. It runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +26,7 @@
 
 namespace {
 
-enum class Mode { Whole, Parts, Stalled, Silent };
+enum class Mode { Whole, Held, Parts, Stalled, Silent };
 
 struct Transfer {
     bool active = false;
@@ -44,7 +47,15 @@ struct Owner {
     size_t partSize = 0;
     std::string text;
     Transfer transfer;
+    bool holding = false;  // a request waits for SIGUSR1
+    XSelectionRequestEvent held = {};
 };
+
+volatile sig_atomic_t released = 0;
+
+void Release(int /*signal*/) {
+    released = 1;
+}
 
 void Say(const char* line) {
     std::printf("%s\n", line);
@@ -63,8 +74,21 @@ void Notify(Owner& owner, const XSelectionRequestEvent& request, Atom property) 
     XFlush(owner.display);
 }
 
+// Where an answer to `request` goes.
+Atom PropertyFor(const XSelectionRequestEvent& request) {
+    return request.property == None ? request.target : request.property;
+}
+
+void SendWhole(Owner& owner, const XSelectionRequestEvent& request, Atom property) {
+    XChangeProperty(owner.display, request.requestor, property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(owner.text.data()),
+                    static_cast<int>(owner.text.size()));
+    Notify(owner, request, property);
+    Say("answered");
+}
+
 void Answer(Owner& owner, const XSelectionRequestEvent& request) {
-    const Atom property = request.property == None ? request.target : request.property;
+    const Atom property = PropertyFor(request);
     if (request.target == owner.targets) {
         const Atom offered[] = {owner.targets, owner.utf8, XA_STRING};
         XChangeProperty(owner.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -80,12 +104,13 @@ void Answer(Owner& owner, const XSelectionRequestEvent& request) {
     if (owner.mode == Mode::Silent) {
         return;
     }
-    if (owner.mode == Mode::Whole) {
-        XChangeProperty(owner.display, request.requestor, property, request.target, 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(owner.text.data()),
-                        static_cast<int>(owner.text.size()));
-        Notify(owner, request, property);
-        Say("answered");
+    if (owner.mode == Mode::Held && !released) {
+        owner.holding = true;
+        owner.held = request;
+        return;
+    }
+    if (owner.mode == Mode::Whole || owner.mode == Mode::Held) {
+        SendWhole(owner, request, property);
         return;
     }
     // In parts: the requestor deleting the property asks for the next one.
@@ -137,8 +162,8 @@ bool ParseArguments(int argc, char** argv, Owner& owner) {
         owner.mode = Mode::Silent;
         return argc == 2;
     }
-    if (mode == "whole") {
-        owner.mode = Mode::Whole;
+    if (mode == "whole" || mode == "held") {
+        owner.mode = mode == "whole" ? Mode::Whole : Mode::Held;
         return argc == 3 && ReadFile(argv[2], owner.text);
     }
     if (mode != "parts" && mode != "stalled") {
@@ -155,8 +180,8 @@ int main(int argc, char** argv) {
     Owner owner;
     if (!ParseArguments(argc, argv, owner)) {
         std::fprintf(stderr,
-                     "usage: clipboard_owner whole FILE | parts SIZE FILE | stalled SIZE FILE | "
-                     "silent\n");
+                     "usage: clipboard_owner whole FILE | held FILE | parts SIZE FILE | "
+                     "stalled SIZE FILE | silent\n");
         return 2;
     }
     owner.display = XOpenDisplay(nullptr);
@@ -176,18 +201,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     Say("owner");
+    // SIGUSR1 gets through only while the owner waits for the server.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &usr1, &waiting);
+    sigdelset(&waiting, SIGUSR1);
+    struct sigaction action = {};
+    action.sa_handler = Release;
+    sigaction(SIGUSR1, &action, nullptr);
     for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == SelectionRequest) {
-            Answer(owner, event.xselectionrequest);
-        } else if (event.type == SelectionClear) {
-            Say("lost");
-        } else if (event.type == PropertyNotify && owner.transfer.active &&
-                   event.xproperty.window == owner.transfer.requestor &&
-                   event.xproperty.atom == owner.transfer.property &&
-                   event.xproperty.state == PropertyDelete) {
-            SendNextPart(owner);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                Answer(owner, event.xselectionrequest);
+            } else if (event.type == SelectionClear) {
+                Say("lost");
+            } else if (event.type == PropertyNotify && owner.transfer.active &&
+                       event.xproperty.window == owner.transfer.requestor &&
+                       event.xproperty.atom == owner.transfer.property &&
+                       event.xproperty.state == PropertyDelete) {
+                SendNextPart(owner);
+            }
         }
+        if (released && owner.holding) {
+            owner.holding = false;
+            SendWhole(owner, owner.held, PropertyFor(owner.held));
+        }
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        ppoll(&connection, 1, nullptr, &waiting);
     }
 }

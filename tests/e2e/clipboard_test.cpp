@@ -3,6 +3,7 @@
 // program.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -281,6 +282,32 @@ TEST(Clipboard, AnAnswerInPartsIsReadWhole) {
                    BoxShows(session, HEIGHT_BOX, paste.height);
         }));
     }
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// The owner answers when it likes (within the program's patience): keys are
+// taken meanwhile, and the text applies once it arrives.
+TEST(Clipboard, ALateAnswerAppliesWhenItArrives) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+    const TextFile text("1920x1080");
+    ChildProcess owner;
+    ASSERT_TRUE(Own(session, {"held"}, text, owner));
+    session.PressKey(XK_v, {XK_Control_L});
+    ASSERT_TRUE(WaitFor([&] { return Said(owner, "request") == 1; })) << owner.Output();
+    session.TypeText("0");
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
+    }));
+    kill(owner.Pid(), SIGUSR1);
+    EXPECT_TRUE(WaitFor([&] { return Said(owner, "answered") == 1; })) << owner.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxShows(session, WIDTH_BOX, "1920") && BoxShows(session, HEIGHT_BOX, "1080");
+    }));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
