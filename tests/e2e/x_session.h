@@ -109,8 +109,6 @@ class XSession {
     void SweepPointer(int x1, int y1, int x2, int y2, int moves);
     void SignalProgram(int signal);
     pid_t ProgramPid() const { return program_.Pid(); }
-    // The program's window, for a test's own X client.
-    unsigned long WindowId() const { return window_; }
     // Ends the server with `signal` while the program still runs; the test's
     // own connection is closed first, so nothing of the session's may touch
     // the display afterwards.
