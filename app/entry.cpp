@@ -12,6 +12,8 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
+// Every code page 437 character takes at most three bytes of UTF-8.
+constexpr size_t MAX_ENTRY_UTF8_BYTES = 3 * MAX_ENTRY_BYTES;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
@@ -105,19 +107,24 @@ void CopyDimensions() {
 
 // A width or ratio box takes the first of two pasted numbers, a height or
 // ratio box the second; any other text is taken whole if it could have been
-// typed. Anything else leaves the entry as it was.
+// typed. Anything else leaves the entry as it was: a character code page 437
+// lacks or a malformed sequence must not vanish and leave a different number
+// behind. A text too long to be an entry is refused before it is converted;
+// one beyond the clipboard limit before it is even trimmed, whatever the
+// backend let through.
 void PasteEntry(const std::string& clipboard) {
+    if (clipboard.size() > CLIPBOARD_TEXT_LIMIT) {
+        return;
+    }
     const std::string pasted = Trimmed(clipboard);
     std::string first;
     std::string second;
     std::string entry;
     if (SplitDimensions(pasted, first, second)) {
         entry = (activeField == FIELD_WIDTH || activeField == FIELD_RATIO_W) ? first : second;
-    } else {
-        entry = Utf8ToCodePage437(pasted);
-        if (entry.empty() || HasControlByte(entry)) {
-            return;
-        }
+    } else if (pasted.size() > MAX_ENTRY_UTF8_BYTES || !Utf8ToCodePage437Whole(pasted, entry) ||
+               entry.empty() || HasControlByte(entry)) {
+        return;
     }
     if (entry.size() <= MAX_ENTRY_BYTES) {
         entryText = entry;

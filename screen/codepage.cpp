@@ -52,7 +52,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Decodes the sequence starting at `i` and moves `i` past it. Returns
-// U+FFFD for a malformed or overlong sequence or a surrogate.
+// U+FFFD, which code page 437 lacks, for a malformed or overlong sequence
+// or a surrogate.
 char32_t NextCodePoint(const std::string& utf8, size_t& i) {
     const auto lead = static_cast<uint8_t>(utf8[i++]);
     if (lead < 0x80) {
@@ -85,24 +86,42 @@ char32_t NextCodePoint(const std::string& utf8, size_t& i) {
     return c;
 }
 
+// The byte code page 437 shows `c` as, or -1 where it has none.
+int CodePage437Byte(char32_t c) {
+    if (c < 0x80) {
+        return static_cast<int>(c);
+    }
+    for (int code = 1; code < 256; ++code) {
+        if (CODE_PAGE_437[code] == c) {
+            return code;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::string Utf8ToCodePage437(const std::string& utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const char32_t c = NextCodePoint(utf8, i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        for (int code = 1; code < 256; ++code) {
-            if (CODE_PAGE_437[code] == c) {
-                out += static_cast<char>(code);
-                break;
-            }
+        const int code = CodePage437Byte(NextCodePoint(utf8, i));
+        if (code >= 0) {
+            out += static_cast<char>(code);
         }
     }
     return out;
+}
+
+bool Utf8ToCodePage437Whole(const std::string& utf8, std::string& codePage437) {
+    codePage437.clear();
+    for (size_t i = 0; i < utf8.size();) {
+        const int code = CodePage437Byte(NextCodePoint(utf8, i));
+        if (code < 0) {
+            return false;
+        }
+        codePage437 += static_cast<char>(code);
+    }
+    return true;
 }
 
 std::string CodePage437ToUtf8(const std::string& text) {

@@ -8,6 +8,9 @@
 // also read as those bytes. Characters code page 437 lacks, and malformed
 // sequences, are dropped.
 std::string Utf8ToCodePage437(const std::string& utf8);
+// The same conversion for a text that must come through whole: false where
+// the text holds a character code page 437 lacks or a malformed sequence.
+bool Utf8ToCodePage437Whole(const std::string& utf8, std::string& codePage437);
 std::string CodePage437ToUtf8(const std::string& text);
 // NUL and the five codes Windows-1252 leaves undefined are dropped.
 std::string Windows1252ToUtf8(const std::string& text);

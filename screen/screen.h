@@ -6,6 +6,7 @@
 // window title Windows-1252. Colours are 0xRRGGBB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,9 @@ MouseReport PollMouse();
 void SleepMs(int milliseconds);
 // The clipboard's text, UTF-8 both ways. A request never waits: its answer
 // is taken on a later call of TakePastedText, once, or never comes.
+// A text longer than CLIPBOARD_TEXT_LIMIT bytes is no paste anyone meant; a
+// backend that can tell before reading it may refuse it unread.
+constexpr size_t CLIPBOARD_TEXT_LIMIT = 64 * 1024;
 void RequestClipboard();
 bool TakePastedText(std::string& utf8);
 void WriteClipboard(const std::string& text);

@@ -41,8 +41,6 @@ namespace {
 
 constexpr int MAX_SCALE = 8;
 constexpr int DESKTOP_DPI = 96;
-// A paste larger than this is refused whole: no entry could use it.
-constexpr size_t PASTE_LIMIT = 64 * 1024;
 constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 // How long a manager may take to give back the window's place and size after
 // full screen before the window asks for them itself.
@@ -943,7 +941,7 @@ bool ReadPasteProperty(std::string& bytes, Atom& type, bool& incremental) {
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const long longs = static_cast<long>(PASTE_LIMIT / 4 + 1);
+    const long longs = static_cast<long>(CLIPBOARD_TEXT_LIMIT / 4 + 1);
     if (XGetWindowProperty(backend.display, backend.window, backend.atoms[PASTE_PROPERTY], 0, longs,
                            True, AnyPropertyType, &type, &format, &count, &remaining,
                            &data) != Success) {
@@ -1025,7 +1023,7 @@ void HandleIncrementalPart(Window& window) {
     paste.type = type;
     paste.bytes += bytes;
     paste.deadline = Now() + PASTE_PATIENCE_NS;
-    if (paste.bytes.size() > PASTE_LIMIT) {
+    if (paste.bytes.size() > CLIPBOARD_TEXT_LIMIT) {
         FinishPaste(window, false);
     }
 }
@@ -1207,7 +1205,9 @@ OpenResult Open(Window& window, std::string& error) {
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
                                    (complaint.empty() ? "" : " (" + complaint + ")");
-        return OpenResult::NoDisplay;
+        // A server that answered and refused the connection would refuse
+        // SDL's X11 driver too, whose Xlib would print its lines once more.
+        return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
     XSetErrorHandler(IgnoreError);
     Display* display = backend.display;

@@ -3,11 +3,15 @@
 // program.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "panel_view.h"
 #include "x_session.h"
@@ -44,6 +48,63 @@ std::string ReadClipboard(const XSession& session) {
         return ::testing::AssertionFailure() << "xclip does not offer the text: " << xclip.Output();
     }
     return ::testing::AssertionSuccess();
+}
+
+// Writes `text` where a helper program can read it; removed on destruction.
+class TextFile {
+  public:
+    explicit TextFile(const std::string& text)
+        : path_(::testing::TempDir() + "kestrum_owner_" + std::to_string(getpid()) + "_" +
+                std::to_string(count_++) + ".txt") {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TextFile() { std::remove(path_.c_str()); }
+    const std::string& Path() const { return path_; }
+
+  private:
+    static inline int count_ = 0;
+    std::string path_;
+};
+
+// How many lines `owner` has written that read `line`.
+int Said(const ChildProcess& owner, const std::string& line) {
+    std::istringstream output(owner.Output());
+    int count = 0;
+    for (std::string said; std::getline(output, said);) {
+        count += said == line;
+    }
+    return count;
+}
+
+// An owner of our own on the session's display, answering as `how` says
+// ("whole", "parts SIZE", "stalled SIZE" or "silent"), with `text`.
+::testing::AssertionResult Own(const XSession& session, const std::vector<std::string>& how,
+                               const TextFile& text, ChildProcess& owner) {
+    std::vector<std::string> arguments = {CLIPBOARD_OWNER_BINARY};
+    arguments.insert(arguments.end(), how.begin(), how.end());
+    if (how.front() != "silent") {
+        arguments.push_back(text.Path());
+    }
+    std::string error;
+    if (!owner.Start(arguments, {"DISPLAY=" + session.DisplayName()}, error)) {
+        return ::testing::AssertionFailure() << "cannot run the clipboard owner: " << error;
+    }
+    if (!WaitFor([&] { return Said(owner, "owner") == 1 || !owner.Running(); }) ||
+        Said(owner, "owner") != 1) {
+        return ::testing::AssertionFailure()
+               << "the owner does not own CLIPBOARD: " << owner.Output();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+std::string Padded(const std::string& text, size_t size) {
+    return text + std::string(size - text.size(), ' ');
 }
 
 TEST(Clipboard, CopyOffersWidthByHeightWhileTheProgramRuns) {
@@ -109,6 +170,221 @@ TEST(Clipboard, PasteReplacesTheEntryAndAppliesIt) {
                    BoxShows(session, paste.dependentBox, paste.dependentShown);
         }));
     }
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+struct RefusedPaste {
+    const char* name;
+    std::vector<std::string> how;
+    std::string offered;
+    // Once the owner said this as often, the program has all it reads of
+    // the answer, and a digit typed then reaches it later.
+    const char* sent;
+    int times;
+};
+
+constexpr size_t MEBIBYTE = 1 << 20;
+constexpr int PARTS_OVER_THE_LIMIT = 5;  // of 16 KiB: one more than 64 KiB holds
+
+// Each would be another number had a character been dropped, a NUL ended
+// the text or only a first part of it been used. The entry stays "64" with
+// the ratio 16:9, and the digit typed after the answer lands on it.
+const RefusedPaste REFUSED_PASTES[] = {
+    {"a minus sign",
+     {"whole"},
+     "\xE2\x88\x92"
+     "12",
+     "answered",
+     1},
+    {"a fraction slash",
+     {"whole"},
+     "2\xE2\x81\x84"
+     "3",
+     "answered",
+     1},
+    {"a euro sign",
+     {"whole"},
+     "\xE2\x82\xAC"
+     "1920",
+     "answered",
+     1},
+    {"a NUL", {"whole"}, std::string("19\0 20", 6), "answered", 1},
+    {"invalid UTF-8",
+     {"whole"},
+     "\xFF\xFE"
+     "19\xC0\xAF"
+     "20",
+     "answered",
+     1},
+    {"1 MiB at once", {"whole"}, Padded("12", MEBIBYTE), "answered", 1},
+    {"1 MiB in parts", {"parts", "16384"}, Padded("12", MEBIBYTE), "part", PARTS_OVER_THE_LIMIT},
+};
+
+TEST(Clipboard, PasteOfTextThatCannotBeUsedChangesNothing) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    for (const RefusedPaste& paste : REFUSED_PASTES) {
+        SCOPED_TRACE(paste.name);
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+        const TextFile text(paste.offered);
+        ChildProcess owner;
+        ASSERT_TRUE(Own(session, paste.how, text, owner));
+        session.PressKey(XK_v, {XK_Control_L});
+        ASSERT_TRUE(WaitFor([&] { return Said(owner, paste.sent) >= paste.times; }))
+            << owner.Output();
+        const auto answered = std::chrono::steady_clock::now();
+        session.TypeText("0");
+        EXPECT_TRUE(WaitFor([&] {
+            return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
+        }));
+        std::printf("%s: the digit showed %lld ms after the answer\n", paste.name,
+                    MillisecondsSince(answered));
+        EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
+    }
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+struct PartsCase {
+    const char* name;
+    std::vector<std::string> how;
+    std::string offered;
+    const char* width;  // shown once the answer is read whole
+    const char* height;
+};
+
+TEST(Clipboard, AnAnswerInPartsIsReadWhole) {
+    const PartsCase cases[] = {
+        {"three parts", {"parts", "3"}, "640x360", "640", "360"},
+        {"60 KiB, the number in the last part",
+         {"parts", "16384"},
+         std::string(60 * 1024, ' ') + "1280x720",
+         "1280",
+         "720"},
+    };
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    for (const PartsCase& paste : cases) {
+        SCOPED_TRACE(paste.name);
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "5"));
+        const TextFile text(paste.offered);
+        ChildProcess owner;
+        ASSERT_TRUE(Own(session, paste.how, text, owner));
+        session.PressKey(XK_v, {XK_Control_L});
+        EXPECT_TRUE(WaitFor([&] { return Said(owner, "answered") == 1; })) << owner.Output();
+        EXPECT_TRUE(WaitFor([&] {
+            return BoxShows(session, WIDTH_BOX, paste.width) &&
+                   BoxShows(session, HEIGHT_BOX, paste.height);
+        }));
+    }
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// The owner answers when it likes (within the program's patience): keys are
+// taken meanwhile, and the text applies once it arrives.
+TEST(Clipboard, ALateAnswerAppliesWhenItArrives) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+    const TextFile text("1920x1080");
+    ChildProcess owner;
+    ASSERT_TRUE(Own(session, {"held"}, text, owner));
+    session.PressKey(XK_v, {XK_Control_L});
+    ASSERT_TRUE(WaitFor([&] { return Said(owner, "request") == 1; })) << owner.Output();
+    session.TypeText("0");
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
+    }));
+    kill(owner.Pid(), SIGUSR1);
+    EXPECT_TRUE(WaitFor([&] { return Said(owner, "answered") == 1; })) << owner.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        return BoxShows(session, WIDTH_BOX, "1920") && BoxShows(session, HEIGHT_BOX, "1080");
+    }));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// Ctrl+V until the owner sees a request it has not seen: the program asks
+// anew only once it has given up the paste it waited for.
+::testing::AssertionResult PasteGivenUp(XSession& session, const ChildProcess& owner,
+                                        int requestsBefore) {
+    if (!WaitFor([&] {
+            session.PressKey(XK_v, {XK_Control_L});
+            return Said(owner, "request") > requestsBefore;
+        })) {
+        return ::testing::AssertionFailure() << "no new request: " << owner.Output();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// An owner that never answers, or stops halfway, costs the program nothing
+// it can see: the window answers at once, and the paste is given up without
+// touching the clipboard.
+TEST(Clipboard, AnOwnerThatNeverAnswersFreezesNothingAndKeepsTheClipboard) {
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"silent"}, std::vector<std::string>{"stalled", "2"}}) {
+        SCOPED_TRACE(how.front());
+        XSession session;
+        ASSERT_TRUE(session.Launch());
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+        const TextFile text("1920x1080");
+        ChildProcess owner;
+        ASSERT_TRUE(Own(session, how, text, owner));
+        const auto pasted = std::chrono::steady_clock::now();
+        session.PressKey(XK_v, {XK_Control_L});
+        session.TypeText("0");
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "640"));
+        const long long milliseconds = MillisecondsSince(pasted);
+        ::testing::Test::RecordProperty("digit_after_ctrl_v_ms_" + how.front(),
+                                        static_cast<int>(milliseconds));
+        std::printf("%s owner: the digit showed %lld ms after Ctrl+V\n", how.front().c_str(),
+                    milliseconds);
+        EXPECT_EQ(Said(owner, "request"), 1) << owner.Output();
+        EXPECT_TRUE(PasteGivenUp(session, owner, 1));
+        EXPECT_TRUE(BoxShows(session, WIDTH_BOX, "640")) << "half an answer was applied";
+        EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
+        // After a second of Ctrl+V presses, as from a held key.
+        const auto quit = std::chrono::steady_clock::now();
+        session.TypeText("q");
+        EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+        std::printf("%s owner: q ended the program %lld ms after a second of Ctrl+V\n",
+                    how.front().c_str(), MillisecondsSince(quit));
+    }
+}
+
+// Code page 437 draws pictures for the control bytes; typed, they are text
+// that is ignored, not the keys those bytes stand for.
+TEST(Clipboard, TypedPicturesOfControlBytesChangeNothingAndLeaveTheClipboardAlone) {
+    struct Picture {
+        const char* name;
+        const char* utf8;
+    };
+    const Picture pictures[] = {
+        {"a heart, byte 3 as Ctrl+C", "\xE2\x99\xA5"},
+        {"an inverse bullet, byte 8 as Backspace", "\xE2\x97\x98"},
+        {"a black rectangle, byte 22 as Ctrl+V", "\xE2\x96\xAC"},
+    };
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    const TextFile text("4");
+    ChildProcess owner;
+    ASSERT_TRUE(Own(session, {"whole"}, text, owner));
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "12"));
+        session.TypeText(std::string(picture.utf8) + "3");
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "123"));
+        EXPECT_EQ(ReadClipboard(session), "4");
+    }
+    EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <thread>
@@ -427,4 +428,46 @@ int XSession::ClientHeight() {
 
 int XSession::WaitForExit(std::chrono::milliseconds timeout) {
     return program_.WaitForExit(timeout);
+}
+
+void XSession::ClickHeld(int x, int y, std::chrono::milliseconds hold) {
+    MovePointer(x, y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    if (hold.count() > 0) {
+        Flush();
+        std::this_thread::sleep_for(hold);
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Flush();
+}
+
+void XSession::SweepPointer(int x1, int y1, int x2, int y2, int moves) {
+    constexpr int MOVES_PER_FLUSH = 1000;
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &left, &top,
+                          &child);
+    for (int i = 0; i < moves; ++i) {
+        const bool first = i % 2 == 0;
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), left + (first ? x1 : x2),
+                             top + (first ? y1 : y2), CurrentTime);
+        if (i % MOVES_PER_FLUSH == MOVES_PER_FLUSH - 1) {
+            XFlush(display_);
+        }
+    }
+    Flush();
+}
+
+void XSession::SignalProgram(int signal) {
+    kill(program_.Pid(), signal);
+}
+
+void XSession::KillServer(int signal) {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    kill(server_.Pid(), signal);
+    server_.WaitForExit(DEFAULT_TIMEOUT);
 }

@@ -102,6 +102,21 @@ class XSession {
     // The private server, for other X clients a test runs on it.
     const std::string& DisplayName() const { return displayName_; }
 
+    // For tests of input the program must not lose, and of its end.
+    //
+    // Moves there, presses the left button and lets go after `hold`; with
+    // none, press and release reach the server together.
+    void ClickHeld(int x, int y, std::chrono::milliseconds hold);
+    // Moves the pointer to (x1, y1), (x2, y2), (x1, y1)... `moves` times in
+    // all, as fast as the server takes it; the points may lie outside.
+    void SweepPointer(int x1, int y1, int x2, int y2, int moves);
+    void SignalProgram(int signal);
+    pid_t ProgramPid() const { return program_.Pid(); }
+    // Ends the server with `signal` while the program still runs; the test's
+    // own connection is closed first, so nothing of the session's may touch
+    // the display afterwards.
+    void KillServer(int signal);
+
   private:
     ::testing::AssertionResult StartServer();
     ::testing::AssertionResult FindWindow();

@@ -45,6 +45,53 @@ TEST(CodePage437, ReadsUtf8) {
     }
 }
 
+struct WholeConversion {
+    std::string utf8;
+    bool whole;
+    std::string codePage437;  // when whole
+};
+
+TEST(CodePage437, AWholeConversionFailsWhereACharacterWouldBeDropped) {
+    const WholeConversion cases[] = {
+        {"1920", true, "1920"},
+        {"", true, ""},
+        {std::string("7\0", 2), true, std::string("7\0", 2)},  // NUL is ASCII; the caller decides
+        {"\xC3\xA9"
+         "5",
+         true,
+         "\x82"
+         "5"},
+        {"\xE2\x99\xA5", true, "\x03"},  // ♥
+        {"\xE2\x88\x92"
+         "12",
+         false, ""},  // − minus sign
+        {"2\xE2\x81\x84"
+         "3",
+         false, ""},  // ⁄ fraction slash
+        {"\xE2\x82\xAC"
+         "1920",
+         false, ""},                        // €
+        {"19\xF0\x9F\x98\x80", false, ""},  // an emoji
+        {"\xEF\xBF\xBD", false, ""},        // the replacement character
+        {"\xFF\xFE"
+         "19\xC0\xAF"
+         "20",
+         false, ""},                  // stray bytes and an overlong '/'
+        {"12\xC3", false, ""},        // a truncated sequence
+        {"\xED\xA0\x80", false, ""},  // a surrogate
+        {"\x80"
+         "5",
+         false, ""},  // a lone continuation byte
+    };
+    for (const WholeConversion& c : cases) {
+        std::string converted = "unset";
+        EXPECT_EQ(Utf8ToCodePage437Whole(c.utf8, converted), c.whole) << c.utf8;
+        if (c.whole) {
+            EXPECT_EQ(converted, c.codePage437) << c.utf8;
+        }
+    }
+}
+
 TEST(CodePage437, EveryGraphicCharacterRoundTrips) {
     for (int code = 1; code < 256; ++code) {
         const std::string byte(1, static_cast<char>(code));

@@ -1,5 +1,6 @@
 #include "app/numbers.h"
 #include "calculator_fixture.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -232,6 +233,114 @@ TEST_F(EntryTest, PastedEntryIsAppliedOnTheSamePass) {
     Pass();  // applies it
     EXPECT_EQ(BoxText(FIELD_WIDTH), "1920");
     EXPECT_EQ(BoxText(FIELD_HEIGHT), "1080");
+}
+
+struct RefusedPaste {
+    const char* name;
+    std::string clipboard;
+};
+
+// Each would have read as another number had the character that cannot
+// come through been dropped.
+TEST_F(EntryTest, PasteOfTextThatCannotComeThroughWholeChangesNothing) {
+    const RefusedPaste cases[] = {
+        {"a minus sign",
+         "\xE2\x88\x92"
+         "12"},
+        {"a fraction slash",
+         "2\xE2\x81\x84"
+         "3"},
+        {"a euro sign",
+         "\xE2\x82\xAC"
+         "1920"},
+        {"a NUL inside", std::string("19\0 20", 6)},
+        {"a NUL after", std::string("192\0", 4)},
+        {"invalid UTF-8",
+         "\xFF\xFE"
+         "19\xC0\xAF"
+         "20"},
+        {"a truncated sequence", "12\xC3"},
+        // Trimmed, it would be 12: refused before it is even trimmed.
+        {"1 MiB of text", "12" + std::string((1 << 20) - 2, ' ')},
+    };
+    Select(FIELD_RATIO_W);
+    Type("16");
+    Select(FIELD_RATIO_H);
+    Type("9");
+    for (const RefusedPaste& c : cases) {
+        Select(FIELD_WIDTH);
+        Type("64");
+        MemoryWindow().clipboard = c.clipboard;
+        Type("\x16");
+        EXPECT_EQ(entryText, "64") << c.name;
+        EXPECT_EQ(BoxText(FIELD_WIDTH), "64") << c.name;
+        EXPECT_EQ(BoxText(FIELD_HEIGHT), "36") << c.name;
+        // The next key is taken on the pass after.
+        Type("0");
+        EXPECT_EQ(BoxText(FIELD_WIDTH), "640") << c.name;
+        EXPECT_EQ(BoxText(FIELD_HEIGHT), "360") << c.name;
+    }
+}
+
+TEST_F(EntryTest, ClipboardLimitIsTheLongestTextAPasteTakes) {
+    const std::string padded = "12" + std::string(CLIPBOARD_TEXT_LIMIT - 2, ' ');
+    Type("77");
+    MemoryWindow().clipboard = padded + " ";
+    Type("\x16");
+    EXPECT_EQ(entryText, "77");
+    MemoryWindow().clipboard = padded;
+    Type("\x16");
+    EXPECT_EQ(entryText, "12");
+}
+
+TEST_F(EntryTest, PasteThatArrivesPassesLaterIsAppliedThen) {
+    Type("77");
+    MemoryWindow().clipboardAnswersLater = true;
+    MemoryWindow().clipboard = "1920";
+    Type("\x16");
+    EXPECT_EQ(MemoryWindow().clipboardRequests, 1);
+    Type("8");  // typing goes on while the owner takes its time
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "778");
+    AnswerClipboard();
+    Pass();
+    EXPECT_EQ(entryText, "1920");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "1920");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1920");
+    Pass();
+    Type("5");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "19205") << "the paste was applied twice";
+}
+
+// Code page 437 shows pictures for the control bytes; typed, they are text
+// that is ignored like the control keys, not those keys.
+TEST_F(EntryTest, TypedPicturesOfControlBytesChangeNothing) {
+    Type("19");
+    MemoryWindow().clipboard = "untouched";
+    const char* const pictures[] = {
+        "\xE2\x99\xA5",  // ♥, byte 3 as Ctrl+C
+        "\xE2\x97\x98",  // ◘, byte 8 as Backspace
+        "\xE2\x96\xAC",  // ▬, byte 22 as Ctrl+V
+        "\xE2\x8C\x82",  // ⌂, byte 127
+        "\xE2\x98\xBA",  // ☺, byte 1
+    };
+    for (const char* picture : pictures) {
+        TypeText(picture);
+        Pass();
+        Pass();
+        EXPECT_EQ(entryText, "19") << picture;
+        EXPECT_EQ(MemoryWindow().clipboard, "untouched") << picture;
+    }
+    EXPECT_EQ(MemoryWindow().clipboardRequests, 0);
+    TypeText("2\xC3\xA9");
+    Pass();
+    Pass();
+    Pass();
+    EXPECT_EQ(entryText,
+              "192"
+              "\x82");
+    EXPECT_EQ(BoxText(FIELD_WIDTH),
+              "192"
+              "\x82");
 }
 
 }  // namespace

@@ -42,4 +42,21 @@ TEST(KeyQueue, SixteenthKeyDropsTheOldest) {
     EXPECT_EQ(last, "17");
 }
 
+TEST(KeyQueue, ACloseRequestComesNextHoweverManyKeysFollowIt) {
+    for (const int later : {KEY_QUEUE_CAPACITY, 40}) {
+        KeyQueue queue;
+        PushKey(queue, "a");
+        PushCloseRequest(queue);
+        for (int i = 0; i < later; ++i) {
+            PushKey(queue, std::to_string(i));
+        }
+        EXPECT_EQ(PopKey(queue), CLOSE_KEY) << later << " later keys";
+        // The keys stay as a flood leaves them: the newest fifteen.
+        for (int i = later - KEY_QUEUE_CAPACITY; i < later; ++i) {
+            EXPECT_EQ(PopKey(queue), std::to_string(i)) << later << " later keys";
+        }
+        EXPECT_EQ(PopKey(queue), "") << "the close request came out twice";
+    }
+}
+
 }  // namespace

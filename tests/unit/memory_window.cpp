@@ -28,6 +28,20 @@ void SetMouse(int x, int y, int buttons) {
     log.window->mouse = {x, y, 0, buttons};
 }
 
+void TapLeftButton(int x, int y) {
+    ReportMouse(*log.window, {x, y, 0, 1}, 1);
+    ReportMouse(*log.window, {x, y, 0, 0});
+}
+
+void TypeText(const std::string& utf8) {
+    QueueTypedText(*log.window, utf8);
+}
+
+void AnswerClipboard() {
+    log.window->paste.arrived = true;
+    log.window->paste.utf8 = log.clipboard;
+}
+
 uint32_t ScreenPixel(int x, int y) {
     return PixelAt(log.window->framebuffer, x, y);
 }
@@ -37,6 +51,8 @@ bool WindowOpen(Window& window, std::string& /*error*/) {
     ++log.opened;
     window.keys = KeyQueue{};
     window.mouse = {-1, -1, -1, 0};
+    window.press = PendingPress{};
+    window.paste = PendingPaste{};
     return true;
 }
 
@@ -50,9 +66,11 @@ void WindowBeep(Window& /*window*/, int /*hertz*/, int milliseconds) {
     log.sleptMilliseconds += milliseconds;
 }
 
-void WindowRequestClipboard(Window& window) {
-    window.paste.arrived = true;
-    window.paste.utf8 = log.clipboard;
+void WindowRequestClipboard(Window& /*window*/) {
+    ++log.clipboardRequests;
+    if (!log.clipboardAnswersLater) {
+        AnswerClipboard();
+    }
 }
 
 void WindowWriteClipboard(Window& /*window*/, const std::string& utf8) {

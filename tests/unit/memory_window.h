@@ -12,6 +12,10 @@ struct MemoryWindowLog {
     int beeps = 0;
     long long sleptMilliseconds = 0;
     std::string clipboard;
+    // While set, a clipboard request is answered only by AnswerClipboard,
+    // as by an owner that takes its time.
+    bool clipboardAnswersLater = false;
+    int clipboardRequests = 0;
 };
 
 MemoryWindowLog& MemoryWindow();
@@ -19,4 +23,10 @@ MemoryWindowLog& MemoryWindow();
 void ResetMemoryWindow();
 void TypeKey(const std::string& key);
 void SetMouse(int x, int y, int buttons);
+// The left button goes down at (x, y) and up again before the next poll.
+void TapLeftButton(int x, int y);
+// Text the user typed, as a backend hands it on.
+void TypeText(const std::string& utf8);
+// The clipboard's owner answers a request made earlier.
+void AnswerClipboard();
 uint32_t ScreenPixel(int x, int y);

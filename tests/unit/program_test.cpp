@@ -62,6 +62,19 @@ TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
     }
 }
 
+TEST_F(ProgramDeathTest, ACloseRequestEndsTheProgramUnderAFloodOfKeys) {
+    EXPECT_EXIT(
+        {
+            TypeKey(CLOSE_KEY);
+            for (int i = 0; i < 40; ++i) {
+                TypeKey("7");
+            }
+            Pass();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
     // Reaching the exit with status 3 shows that no key ended the program.
     EXPECT_EXIT(

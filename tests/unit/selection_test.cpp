@@ -258,4 +258,41 @@ TEST_F(SelectionKeysTest, LettersWithTheArrowsCodesAreTyped) {
     EXPECT_EQ(BoxText(FIELD_WIDTH), "HP");
 }
 
+int BoxMiddle(int field) {
+    return FIELDS[field].boxTop + 8;
+}
+
+// A tap, a dwell click or scripted input lets go within one pass.
+TEST_F(SelectionTest, APressReleasedBeforeThePollSelectsOnceWhereItHappened) {
+    Type("5");
+    TapLeftButton(100, BoxMiddle(FIELD_RATIO_W));
+    SetMouse(100, BoxMiddle(FIELD_HEIGHT), 0);  // the pointer moved on before the poll
+    Pass();
+    EXPECT_EQ(activeField, FIELD_RATIO_W);
+    EXPECT_TRUE(Framed(FIELD_RATIO_W));
+    EXPECT_EQ(FramedCount(), 1);
+    Type("3");
+    Pass();
+    EXPECT_EQ(BoxText(FIELD_RATIO_W), "3") << "the press was reported again";
+    EXPECT_EQ(ratioW, 3);
+}
+
+TEST_F(SelectionTest, AButtonPressedAndHeldSelectsAfreshEveryPass) {
+    ReportMouse(*MemoryWindow().window, {100, BoxMiddle(FIELD_RATIO_H), 0, 1}, 1);
+    Pass();
+    EXPECT_EQ(activeField, FIELD_RATIO_H);
+    for (int pass = 0; pass < 3; ++pass) {
+        TypeKey("4");
+        Pass();  // polls the key
+        Pass();  // takes it, after selecting again
+        EXPECT_EQ(entryText, "4");
+        Pass();
+        EXPECT_EQ(entryText, "") << "pass " << pass;
+        EXPECT_EQ(BoxText(FIELD_RATIO_H), "");
+    }
+    SetMouse(100, BoxMiddle(FIELD_RATIO_H), 0);
+    Type("4");
+    EXPECT_EQ(BoxText(FIELD_RATIO_H), "4");
+}
+
 }  // namespace

@@ -1,0 +1,236 @@
+// Another program owning the CLIPBOARD selection, for the paste tests. It
+// offers the bytes of a file as UTF8_STRING (and STRING), and answers a
+// request in one of five ways:
+//
+//     clipboard_owner whole FILE          the whole text in one property
+//     clipboard_owner held FILE           the same, once it is sent SIGUSR1
+//     clipboard_owner parts SIZE FILE     in parts of SIZE bytes (INCR)
+//     clipboard_owner stalled SIZE FILE   the first part of those, then no more
+//     clipboard_owner silent              never
+//
+// It writes a line on standard output for what happens: "owner" once the
+// selection is its own, "request" for each request of a text, "part" for
+// each part sent, "answered" once a text went out whole, "lost" when another
+// program took the selection. It runs until killed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+enum class Mode { Whole, Held, Parts, Stalled, Silent };
+
+struct Transfer {
+    bool active = false;
+    Window requestor = 0;
+    Atom property = None;
+    Atom type = None;
+    size_t sent = 0;  // bytes of the text already handed over
+};
+
+struct Owner {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom clipboard = None;
+    Atom utf8 = None;
+    Atom targets = None;
+    Atom incr = None;
+    Mode mode = Mode::Whole;
+    size_t partSize = 0;
+    std::string text;
+    Transfer transfer;
+    bool holding = false;  // a request waits for SIGUSR1
+    XSelectionRequestEvent held = {};
+};
+
+volatile sig_atomic_t released = 0;
+
+void Release(int /*signal*/) {
+    released = 1;
+}
+
+void Say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+void Notify(Owner& owner, const XSelectionRequestEvent& request, Atom property) {
+    XEvent reply = {};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = property;
+    XSendEvent(owner.display, request.requestor, False, NoEventMask, &reply);
+    XFlush(owner.display);
+}
+
+// Where an answer to `request` goes.
+Atom PropertyFor(const XSelectionRequestEvent& request) {
+    return request.property == None ? request.target : request.property;
+}
+
+void SendWhole(Owner& owner, const XSelectionRequestEvent& request, Atom property) {
+    XChangeProperty(owner.display, request.requestor, property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(owner.text.data()),
+                    static_cast<int>(owner.text.size()));
+    Notify(owner, request, property);
+    Say("answered");
+}
+
+void Answer(Owner& owner, const XSelectionRequestEvent& request) {
+    const Atom property = PropertyFor(request);
+    if (request.target == owner.targets) {
+        const Atom offered[] = {owner.targets, owner.utf8, XA_STRING};
+        XChangeProperty(owner.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 3);
+        Notify(owner, request, property);
+        return;
+    }
+    if (request.target != owner.utf8 && request.target != XA_STRING) {
+        Notify(owner, request, None);
+        return;
+    }
+    Say("request");
+    if (owner.mode == Mode::Silent) {
+        return;
+    }
+    if (owner.mode == Mode::Held && !released) {
+        owner.holding = true;
+        owner.held = request;
+        return;
+    }
+    if (owner.mode == Mode::Whole || owner.mode == Mode::Held) {
+        SendWhole(owner, request, property);
+        return;
+    }
+    // In parts: the requestor deleting the property asks for the next one.
+    owner.transfer = Transfer{true, request.requestor, property, request.target, 0};
+    XSelectInput(owner.display, request.requestor, PropertyChangeMask);
+    const long size = static_cast<long>(owner.text.size());
+    XChangeProperty(owner.display, request.requestor, property, owner.incr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    Notify(owner, request, property);
+}
+
+void SendNextPart(Owner& owner) {
+    Transfer& transfer = owner.transfer;
+    if (owner.mode == Mode::Stalled && transfer.sent > 0) {
+        return;
+    }
+    const size_t length = std::min(owner.partSize, owner.text.size() - transfer.sent);
+    XChangeProperty(owner.display, transfer.requestor, transfer.property, transfer.type, 8,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(owner.text.data() + transfer.sent),
+                    static_cast<int>(length));
+    XFlush(owner.display);
+    transfer.sent += length;
+    if (length > 0) {
+        Say("part");
+    } else {
+        // The empty part ends the transfer.
+        XSelectInput(owner.display, transfer.requestor, NoEventMask);
+        transfer = Transfer{};
+        Say("answered");
+    }
+}
+
+bool ReadFile(const char* path, std::string& text) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Owner& owner) {
+    if (argc < 2) {
+        return false;
+    }
+    const std::string mode = argv[1];
+    if (mode == "silent") {
+        owner.mode = Mode::Silent;
+        return argc == 2;
+    }
+    if (mode == "whole" || mode == "held") {
+        owner.mode = mode == "whole" ? Mode::Whole : Mode::Held;
+        return argc == 3 && ReadFile(argv[2], owner.text);
+    }
+    if (mode != "parts" && mode != "stalled") {
+        return false;
+    }
+    owner.mode = mode == "parts" ? Mode::Parts : Mode::Stalled;
+    owner.partSize = std::strtoul(argv[2], nullptr, 10);
+    return argc == 4 && owner.partSize > 0 && ReadFile(argv[3], owner.text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Owner owner;
+    if (!ParseArguments(argc, argv, owner)) {
+        std::fprintf(stderr,
+                     "usage: clipboard_owner whole FILE | held FILE | parts SIZE FILE | "
+                     "stalled SIZE FILE | silent\n");
+        return 2;
+    }
+    owner.display = XOpenDisplay(nullptr);
+    if (owner.display == nullptr) {
+        std::fprintf(stderr, "clipboard_owner: cannot open the display\n");
+        return 1;
+    }
+    Display* display = owner.display;
+    owner.window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    owner.clipboard = XInternAtom(display, "CLIPBOARD", False);
+    owner.utf8 = XInternAtom(display, "UTF8_STRING", False);
+    owner.targets = XInternAtom(display, "TARGETS", False);
+    owner.incr = XInternAtom(display, "INCR", False);
+    XSetSelectionOwner(display, owner.clipboard, owner.window, CurrentTime);
+    if (XGetSelectionOwner(display, owner.clipboard) != owner.window) {
+        std::fprintf(stderr, "clipboard_owner: cannot own CLIPBOARD\n");
+        return 1;
+    }
+    Say("owner");
+    // SIGUSR1 gets through only while the owner waits for the server.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &usr1, &waiting);
+    sigdelset(&waiting, SIGUSR1);
+    struct sigaction action = {};
+    action.sa_handler = Release;
+    sigaction(SIGUSR1, &action, nullptr);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                Answer(owner, event.xselectionrequest);
+            } else if (event.type == SelectionClear) {
+                Say("lost");
+            } else if (event.type == PropertyNotify && owner.transfer.active &&
+                       event.xproperty.window == owner.transfer.requestor &&
+                       event.xproperty.atom == owner.transfer.property &&
+                       event.xproperty.state == PropertyDelete) {
+                SendNextPart(owner);
+            }
+        }
+        if (released && owner.holding) {
+            owner.holding = false;
+            SendWhole(owner, owner.held, PropertyFor(owner.held));
+        }
+        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+        ppoll(&connection, 1, nullptr, &waiting);
+    }
+}
