@@ -41,6 +41,9 @@ struct Picture {
 // A window manager the test starts on its server, or none.
 enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY };
 const char* NameOf(WindowManager manager);
+inline void PrintTo(WindowManager manager, std::ostream* stream) {
+    *stream << NameOf(manager);
+}
 
 struct SessionOptions {
     std::string program = KESTRUM_BINARY;
