@@ -25,6 +25,8 @@ constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
 // Several passes of a loop that polls the mouse every 10 ms.
 constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
 constexpr int SERVER_START_MILLISECONDS = 10000;
+// How long a window manager may take to frame a window once it runs.
+constexpr auto PROBE_PATIENCE = std::chrono::milliseconds(2000);
 constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
 // A request's source in EWMH messages: a pager or the user, not the program.
@@ -130,6 +132,20 @@ class PixelColours {
     Colormap colourMap_;
     std::map<unsigned long, uint32_t> mapped_;
 };
+
+Window ParentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return 0;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent;
+}
 
 // The program's window is the client the manager reparents, somewhere below
 // the root; without a manager, one of the root's children.
@@ -288,28 +304,47 @@ XSession::~XSession() {
         return ::testing::AssertionFailure() << "cannot start " << NameOf(manager) << ": " << error;
     }
     // A manager owns WM_S0 and names its check window on the root once it
-    // manages the screen.
+    // has taken the screen; it manages new windows once it frames one. A
+    // window mapped while it still starts may be lost, so each probe waits
+    // only a while before the next is tried.
     const Window root = DefaultRootWindow(display_);
     const Atom selection = XInternAtom(display_, "WM_S0", False);
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool managing = WaitFor([&] {
+    const bool taken = WaitFor([&] {
         if (!manager_.Running()) {
             return true;
         }
         const Window checkWindow = PropertyWindow(display_, root, check);
         lastXError = 0;
-        const bool ready = XGetSelectionOwner(display_, selection) != 0 && checkWindow != 0 &&
+        const bool named = XGetSelectionOwner(display_, selection) != 0 && checkWindow != 0 &&
                            PropertyWindow(display_, checkWindow, check) == checkWindow;
         XSync(display_, False);
-        return ready && lastXError == 0;
+        return named && lastXError == 0;
     });
+    const bool managing =
+        taken && WaitFor([&] {
+            if (!manager_.Running()) {
+                return true;
+            }
+            const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 100, 100, 0, 0, 0);
+            XMapWindow(display_, probe);
+            Flush();
+            const bool framed =
+                WaitFor([&] { return ParentOf(display_, probe) != root; }, PROBE_PATIENCE);
+            XDestroyWindow(display_, probe);
+            Flush();
+            return framed;
+        });
     if (!manager_.Running()) {
         return ::testing::AssertionFailure() << NameOf(manager) << " ended: " << manager_.Output();
     }
     if (!managing) {
         return ::testing::AssertionFailure()
-               << NameOf(manager) << " did not take the screen: " << manager_.Output();
+               << NameOf(manager) << " does not manage the screen: " << manager_.Output();
     }
+    // Its own windows and the probes are no concern of the tests.
+    WindowWasCreated();
+    windowCreated_ = false;
     return ::testing::AssertionSuccess();
 }
 
