@@ -12,7 +12,8 @@ WERROR ?= OFF
 BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
-  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip clang libclang-rt-14-dev
+  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip clang libclang-rt-14-dev \
+  openbox xfwm4 metacity dbus-daemon
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
