@@ -12,7 +12,7 @@ WERROR ?= OFF
 BUILD_PACKAGES := g++ cmake make pkg-config libsdl2-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
-  dpkg-dev file lintian desktop-file-utils appstream man-db python3 xclip clang libclang-rt-14-dev \
+  dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
   openbox xfwm4 metacity dbus-daemon
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
@@ -33,7 +33,7 @@ define ensure_packages
 endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
-.PHONY: run test build deps-build deps-test unit e2e clean package deps-package
+.PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
 
 run: build
 	./$(BUILD_DIR)/kestrum
@@ -53,10 +53,10 @@ unit:
 	cmake -S . -B $(ASAN_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_SANITIZE=ON -DKESTRUM_WERROR=$(WERROR) \
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
-	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure
+	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure --no-tests=error
 
 e2e:
-	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure --no-tests=error
 
 # The fuzz targets and the soak: clang, libFuzzer and both sanitizers, optimised.
 fuzz-build:
@@ -66,7 +66,7 @@ fuzz-build:
 
 # Each fuzz target for a few seconds, beside a million random passes.
 fuzz-smoke: fuzz-build
-	ctest --test-dir $(FUZZ_DIR) -j $(JOBS) --output-on-failure
+	ctest --test-dir $(FUZZ_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 # Each fuzz target for FUZZ_SECONDS, side by side.
 fuzz: deps-test fuzz-build
@@ -87,8 +87,15 @@ deps-bench:
 deps-build:
 	$(call ensure_packages,$(BUILD_PACKAGES))
 
+# The sanitizer and fuzzer runtimes come in a package named after the
+# version of clang the system installed.
 deps-test:
 	$(call ensure_packages,$(TEST_PACKAGES))
+	$(MAKE) --no-print-directory deps-clang-runtime \
+	  CLANG_RUNTIME=libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev
+
+deps-clang-runtime:
+	$(call ensure_packages,$(CLANG_RUNTIME))
 
 deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))

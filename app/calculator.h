@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/screen.h"
+
 constexpr uint32_t PANEL_GRAY = 0xB4B9A7;
 constexpr uint32_t BEVEL_LIGHT = 0xDADDD4;
 constexpr uint32_t BEVEL_DARK = 0x595C53;
@@ -17,9 +19,14 @@ constexpr int FIELD_HEIGHT = 2;
 constexpr int FIELD_RATIO_W = 3;
 constexpr int FIELD_RATIO_H = 4;
 constexpr int FIELD_COUNT = 4;
-constexpr int VALUE_COLUMN = 11;  // pixel x 80, the left edge of every value box
-constexpr int BOX_LEFT = 80;
+constexpr int BOX_LEFT = 80;                             // the left edge of every value box
+constexpr int32_t boxRight = 136;                        // and its right edge
+constexpr int VALUE_COLUMN = BOX_LEFT / CELL_WIDTH + 1;  // values start at the box's left edge
 constexpr int MAX_ENTRY_BYTES = 5;
+// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
+// number ever lies further right.
+constexpr int LONGEST_NUMBER = 11;
+constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 struct FieldLayout {
     const char* label;
@@ -41,7 +48,6 @@ extern int32_t ratioW;         // never below 1
 extern int32_t ratioH;         // never below 1
 extern std::string entryText;  // at most MAX_ENTRY_BYTES between passes
 extern std::string lastKey;    // the key string of the latest poll
-extern int32_t boxRight;       // right edge x of the value boxes
 
 // Everything after the runtime's initialisation, up to the first pass.
 void StartUp();
@@ -50,9 +56,16 @@ void RunPass();
 void DrawPanel();
 void ClearHighlights();
 void FillValueBox(int field);
+// The box and the strip right of it that a number can reach, so that a
+// shorter number leaves no digits of a longer one behind.
+void ClearValueRow(int field);
 void DrawHighlight(int field);
 
 void HandleMouse();
+// Frames the field and empties its box and entry, for a click and a key alike.
+void SelectField(int field);
+// Tab, Shift+Tab, the arrows up and down, Enter and Escape move the selection.
+void HandleSelectionKey();
 void HandleEntry();
 void ApplyEntry();
 void RecalcFromRatio();

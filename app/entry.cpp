@@ -11,25 +11,14 @@ constexpr unsigned char BACKSPACE = 8;
 constexpr unsigned char COPY_KEY = 3;    // Ctrl+C
 constexpr unsigned char PASTE_KEY = 22;  // Ctrl+V
 constexpr unsigned char DELETE_CODE = 127;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
-// -2147483648, printed from the box's left edge, reaches x 167: nothing of a
-// number ever lies further right.
-constexpr int LONGEST_NUMBER = 11;
-constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 int32_t EntryValue() {
     const int32_t value = RoundInt(ParseNumber(entryText));
     return value < 1 ? 1 : value;
 }
 
-// Repaints the strip right of the box that a number can reach as well, so
-// that a shorter number leaves no digits of a longer one behind.
 void ShowDependentValue(int field, int32_t value) {
-    FillValueBox(field);
-    const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
-             LineKind::FilledBox);
+    ClearValueRow(field);
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
     PrintText(FormatInt(value));
 }
@@ -109,8 +98,8 @@ void CopyDimensions() {
 // A width or ratio box takes the first of two pasted numbers, a height or
 // ratio box the second; any other text is taken whole if it could have been
 // typed. Anything else leaves the entry as it was.
-void PasteEntry() {
-    const std::string pasted = Trimmed(ReadClipboard());
+void PasteEntry(const std::string& clipboard) {
+    const std::string pasted = Trimmed(clipboard);
     std::string first;
     std::string second;
     std::string entry;
@@ -129,10 +118,18 @@ void PasteEntry() {
 
 }  // namespace
 
+void ClearValueRow(int field) {
+    FillValueBox(field);
+    const int top = FIELDS[field].boxTop;
+    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
+             LineKind::FilledBox);
+}
+
 // An entry takes only keys with a printable character; Backspace removes its
-// last byte, Ctrl+C and Ctrl+V reach the clipboard, and every other control
-// or extended key is ignored.
+// last byte, Ctrl+C and Ctrl+V reach the clipboard, the keys that move the
+// selection move it, and every other control or extended key is ignored.
 void HandleEntry() {
+    HandleSelectionKey();
     if (lastKey.size() == 1) {
         const auto code = static_cast<unsigned char>(lastKey[0]);
         if (code == BACKSPACE) {
@@ -142,19 +139,22 @@ void HandleEntry() {
         } else if (code == COPY_KEY) {
             CopyDimensions();
         } else if (code == PASTE_KEY) {
-            PasteEntry();
+            RequestClipboard();
         } else if (code >= ' ' && code != DELETE_CODE) {
             entryText += lastKey;
         }
     }
-    const int row = 2 * activeField;
+    // The clipboard's owner answers in its own time; its text applies on
+    // the pass it arrives.
+    std::string pasted;
+    if (TakePastedText(pasted)) {
+        PasteEntry(pasted);
+    }
     if (entryText.size() > MAX_ENTRY_BYTES) {
-        Locate(row, VALUE_COLUMN);
-        PrintText(std::string(MAX_ENTRY_BYTES, ' '));
         entryText.clear();
     }
     // Blanks after the entry wipe whatever a longer entry showed there.
-    Locate(row, VALUE_COLUMN);
+    Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
     PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
     ApplyEntry();
 }

@@ -1,3 +1,4 @@
+#include "build_month_year.h"
 #include "calculator.h"
 #include "screen/screen.h"
 
@@ -20,8 +21,9 @@ struct BevelLine {
     uint32_t colour;
 };
 
-// Light top and left, then dark bottom and right: where they meet, the later
-// line wins.
+// Light top and left, dark bottom and right, two pixels deep. No two lines
+// share a pixel: at the top-right and bottom-left corners light meets dark on
+// the diagonal, light on it and dark beyond.
 constexpr BevelLine BEVEL[] = {
     {0, 0, 319, 0, BEVEL_LIGHT},    {0, 1, 318, 1, BEVEL_LIGHT},    {0, 2, 0, 239, BEVEL_LIGHT},
     {1, 2, 1, 238, BEVEL_LIGHT},    {1, 239, 319, 239, BEVEL_DARK}, {2, 238, 319, 238, BEVEL_DARK},

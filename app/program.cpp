@@ -8,22 +8,11 @@ int32_t ratioW = 1;
 int32_t ratioH = 1;
 std::string entryText;
 std::string lastKey;
-int32_t boxRight = 136;
-
-namespace {
-
-const std::string CLOSE_REQUEST(
-    "\xFF"
-    "k",
-    2);
-
-}  // namespace
 
 void StartUp() {
     SetWindowTitle("Oru\x92s Kestrum");  // 0x92: the right single quotation mark in Windows-1252
     OpenScreen(320, 240, 24);
     SetTextGrid(40, 15);
-    boxRight = 136;
     activeField = FIELD_WIDTH;
     widthValue = 1;
     heightValue = 1;
@@ -42,7 +31,7 @@ void RunPass() {
     HandleEntry();
     SleepMs(10);
     lastKey = PollKey();
-    if (lastKey == "q" || lastKey == "Q" || lastKey == CLOSE_REQUEST) {
+    if (lastKey == "q" || lastKey == "Q" || lastKey == CLOSE_KEY) {
         EndProgram(0);
     }
 }

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 240;
-// The dependent numbers may run past their boxes: the longest, 11 characters
-// from x 80, ends at x 167.
-constexpr int STRIP_LEFT = 137;
-constexpr int STRIP_RIGHT = 167;
-constexpr int STRIP_HEIGHT = 16;
 constexpr int MAX_PASSES_TO_DRAIN = 32;
 
 // Bytes a number entry is made of, so that plain inputs reach the arithmetic.
@@ -44,9 +39,10 @@ void FindFixedSpans() {
     for (int field = 1; field <= FIELD_COUNT; ++field) {
         allow(BOX_LEFT - 1, FIELDS[field].boxTop - 1, boxRight + 1, FIELDS[field].boxBottom + 1);
     }
+    // The dependent numbers may run past their boxes, one text row high.
     for (const int field : {FIELD_WIDTH, FIELD_HEIGHT}) {
-        allow(STRIP_LEFT, FIELDS[field].boxTop, STRIP_RIGHT,
-              FIELDS[field].boxTop + STRIP_HEIGHT - 1);
+        allow(boxRight + 1, FIELDS[field].boxTop, NUMBER_REACH,
+              FIELDS[field].boxTop + CELL_HEIGHT - 1);
     }
     for (size_t at = 0; at < mayChange.size();) {
         size_t end = at;
@@ -115,7 +111,7 @@ class ByteReader {
 };
 
 bool IsQuitKey(const std::string& key) {
-    return key == "q" || key == "Q" || key == "\xFFk";
+    return key == "q" || key == "Q" || key == CLOSE_KEY;
 }
 
 void TypeUnlessQuit(const std::string& key) {

@@ -9,7 +9,15 @@ void PushKey(KeyQueue& queue, const std::string& key) {
     ++queue.count;
 }
 
+void PushCloseRequest(KeyQueue& queue) {
+    queue.closeRequested = true;
+}
+
 std::string PopKey(KeyQueue& queue) {
+    if (queue.closeRequested) {
+        queue.closeRequested = false;
+        return CLOSE_KEY;
+    }
     if (queue.count == 0) {
         return {};
     }

@@ -43,6 +43,9 @@ void FillClipped(Raster& raster, int64_t left, int64_t top, int64_t right, int64
     const int64_t x1 = std::min<int64_t>(std::max(left, right), raster.width - 1);
     const int64_t y0 = std::max<int64_t>(std::min(top, bottom), 0);
     const int64_t y1 = std::min<int64_t>(std::max(top, bottom), raster.height - 1);
+    if (x0 > x1 || y0 > y1) {
+        return;  // wholly off the raster
+    }
     for (int64_t y = y0; y <= y1; ++y) {
         uint32_t* first = raster.pixels.data() + y * raster.width + x0;
         uint32_t* end = raster.pixels.data() + y * raster.width + x1 + 1;

@@ -38,6 +38,10 @@ void SetWindowTitle(const std::string& title) {
     titleBytes = title.substr(0, TITLE_LIMIT);
 }
 
+void SetWindowScale(int factor) {
+    window.scale = factor;
+}
+
 void OpenScreen(int width, int height, int /*colourDepth*/) {
     window.title = Windows1252ToUtf8(titleBytes);
     ResizeRaster(window.framebuffer, width, height, 0x000000);
@@ -83,7 +87,12 @@ std::string PollKey() {
     return PopKey(window.keys);
 }
 
+// A press reported once where it happened, before the state that followed.
 MouseReport PollMouse() {
+    if (window.press.waiting) {
+        window.press.waiting = false;
+        return window.press.report;
+    }
     return window.mouse;
 }
 
@@ -91,8 +100,18 @@ void SleepMs(int milliseconds) {
     WindowWait(window, milliseconds);
 }
 
-std::string ReadClipboard() {
-    return WindowReadClipboard(window);
+void RequestClipboard() {
+    WindowRequestClipboard(window);
+}
+
+bool TakePastedText(std::string& utf8) {
+    if (!window.paste.arrived) {
+        return false;
+    }
+    window.paste.arrived = false;
+    utf8.swap(window.paste.utf8);
+    window.paste.utf8.clear();
+    return true;
 }
 
 void WriteClipboard(const std::string& text) {

@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <string>
 
+// The pixels of one text cell.
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 16;
+
+// The key string of the window's close request: the extended key code of
+// Alt+F4, 107, which is the letter "k".
+constexpr char CLOSE_KEY[] =
+    "\xFF"
+    "k";
+
 enum class LineKind { Line, BoxOutline, FilledBox };
 
 struct MouseReport {
@@ -22,6 +32,9 @@ struct MouseReport {
 // with ties to even, every exception masked.
 void InitRuntime(int argc, char** argv);
 void SetWindowTitle(const std::string& title);
+// Screen pixels a picture pixel spans each way, 1 to 8; 0 leaves the factor
+// to the desktop. Used when the window is created.
+void SetWindowScale(int factor);
 void OpenScreen(int width, int height, int colourDepth);
 void SetTextGrid(int columns, int rows);
 void SetColor(uint32_t foreground, uint32_t background);
@@ -31,11 +44,15 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind);
 // Empty when no key is waiting; one code page 437 byte for a key with a
 // character; 255 and the PC extended key code for one without.
 std::string PollKey();
-// All four values are -1 while the window is inactive or the pointer is
-// outside its client area.
+// While the window is inactive or the pointer is outside its client area,
+// x, y and the wheel are -1 and no button is held.
+// A press that was released again before this poll is reported once, where
+// it happened.
 MouseReport PollMouse();
 void SleepMs(int milliseconds);
-// The clipboard's text, UTF-8 both ways.
-std::string ReadClipboard();
+// The clipboard's text, UTF-8 both ways. A request never waits: its answer
+// is taken on a later call of TakePastedText, once, or never comes.
+void RequestClipboard();
+bool TakePastedText(std::string& utf8);
 void WriteClipboard(const std::string& text);
 [[noreturn]] void EndProgram(int status);

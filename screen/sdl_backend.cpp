@@ -2,6 +2,7 @@
 // runtime calls that sleep or poll handle the window's messages, so nothing
 // here runs between those calls.
 #include <SDL.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,111 +12,74 @@
 #include <vector>
 
 #include "assets/icon.h"
-#include "codepage.h"
-#include "window.h"
+#include "backend.h"
+#include "key_table.h"
+#include "placement.h"
 
 namespace {
 
-// A table value from EXTENDED up stands for the key string 255 and the PC
-// extended key code (value - EXTENDED); below it, for that one byte.
-constexpr int EXTENDED = 256;
-constexpr int NO_KEY = 0;  // left to text input, or nothing at all
-constexpr int TOGGLE_FULL_SCREEN = -1;
-
-constexpr int Extended(int code) {
-    return EXTENDED + code;
-}
-
-struct KeyTranslation {
+// SDL's names for the keys of the key table that are not letters (SDL
+// names the letters by their characters, as keysyms do).
+struct KeyName {
     SDL_Keycode key;
-    int plain;
-    int shift;
-    int control;
-    int alt;
-    // A keypad key that moves the cursor only while Num Lock and Shift are
-    // both off or both on; otherwise it types its digit, which comes as text.
-    bool keypad = false;
+    uint32_t keysym;
 };
 
-// Every key string that does not come from text input. SDL reports none of
-// these keys as text (it drops control characters), so one press gives one
-// key string, either from here or from its text, never both.
-const KeyTranslation KEY_TABLE[] = {
-    {SDLK_RETURN, 13, 13, 10, TOGGLE_FULL_SCREEN},
-    {SDLK_KP_ENTER, 13, 13, 10, TOGGLE_FULL_SCREEN},
-    {SDLK_BACKSPACE, 8, 8, 127, Extended(14)},
-    {SDLK_TAB, 9, Extended(15), Extended(148), Extended(165)},
-    {SDLK_ESCAPE, 27, 27, 27, Extended(1)},
-    {SDLK_HOME, Extended(71), Extended(71), Extended(119), Extended(151)},
-    {SDLK_UP, Extended(72), Extended(72), Extended(141), Extended(152)},
-    {SDLK_PAGEUP, Extended(73), Extended(73), Extended(132), Extended(153)},
-    {SDLK_LEFT, Extended(75), Extended(75), Extended(115), Extended(155)},
-    {SDLK_RIGHT, Extended(77), Extended(77), Extended(116), Extended(157)},
-    {SDLK_END, Extended(79), Extended(79), Extended(117), Extended(159)},
-    {SDLK_DOWN, Extended(80), Extended(80), Extended(145), Extended(160)},
-    {SDLK_PAGEDOWN, Extended(81), Extended(81), Extended(118), Extended(161)},
-    {SDLK_INSERT, Extended(82), Extended(82), Extended(146), Extended(162)},
-    {SDLK_DELETE, Extended(83), Extended(83), Extended(147), Extended(163)},
-    {SDLK_KP_7, Extended(71), Extended(71), Extended(119), NO_KEY, true},
-    {SDLK_KP_8, Extended(72), Extended(72), Extended(141), NO_KEY, true},
-    {SDLK_KP_9, Extended(73), Extended(73), Extended(132), NO_KEY, true},
-    {SDLK_KP_4, Extended(75), Extended(75), Extended(115), NO_KEY, true},
-    {SDLK_KP_6, Extended(77), Extended(77), Extended(116), NO_KEY, true},
-    {SDLK_KP_1, Extended(79), Extended(79), Extended(117), NO_KEY, true},
-    {SDLK_KP_2, Extended(80), Extended(80), Extended(145), NO_KEY, true},
-    {SDLK_KP_3, Extended(81), Extended(81), Extended(118), NO_KEY, true},
-    {SDLK_KP_0, Extended(82), Extended(82), Extended(146), NO_KEY, true},
-    {SDLK_KP_PERIOD, Extended(83), Extended(83), Extended(147), NO_KEY, true},
-    {SDLK_F1, Extended(59), Extended(84), Extended(94), Extended(104)},
-    {SDLK_F2, Extended(60), Extended(85), Extended(95), Extended(105)},
-    {SDLK_F3, Extended(61), Extended(86), Extended(96), Extended(106)},
-    {SDLK_F4, Extended(62), Extended(87), Extended(97), Extended(107)},
-    {SDLK_F5, Extended(63), Extended(88), Extended(98), Extended(108)},
-    {SDLK_F6, Extended(64), Extended(89), Extended(99), Extended(109)},
-    {SDLK_F7, Extended(65), Extended(90), Extended(100), Extended(110)},
-    {SDLK_F8, Extended(66), Extended(91), Extended(101), Extended(111)},
-    {SDLK_F9, Extended(67), Extended(92), Extended(102), Extended(112)},
-    {SDLK_F10, Extended(68), Extended(93), Extended(103), Extended(113)},
-    {SDLK_F11, Extended(133), Extended(135), Extended(137), Extended(139)},
-    {SDLK_F12, Extended(134), Extended(136), Extended(138), Extended(140)},
-    {SDLK_a, NO_KEY, NO_KEY, 1, NO_KEY},
-    {SDLK_b, NO_KEY, NO_KEY, 2, NO_KEY},
-    {SDLK_c, NO_KEY, NO_KEY, 3, NO_KEY},
-    {SDLK_d, NO_KEY, NO_KEY, 4, NO_KEY},
-    {SDLK_e, NO_KEY, NO_KEY, 5, NO_KEY},
-    {SDLK_f, NO_KEY, NO_KEY, 6, NO_KEY},
-    {SDLK_g, NO_KEY, NO_KEY, 7, NO_KEY},
-    {SDLK_h, NO_KEY, NO_KEY, 8, NO_KEY},
-    {SDLK_i, NO_KEY, NO_KEY, 9, NO_KEY},
-    {SDLK_j, NO_KEY, NO_KEY, 10, NO_KEY},
-    {SDLK_k, NO_KEY, NO_KEY, 11, NO_KEY},
-    {SDLK_l, NO_KEY, NO_KEY, 12, NO_KEY},
-    {SDLK_m, NO_KEY, NO_KEY, 13, NO_KEY},
-    {SDLK_n, NO_KEY, NO_KEY, 14, NO_KEY},
-    {SDLK_o, NO_KEY, NO_KEY, 15, NO_KEY},
-    {SDLK_p, NO_KEY, NO_KEY, 16, NO_KEY},
-    {SDLK_q, NO_KEY, NO_KEY, 17, NO_KEY},
-    {SDLK_r, NO_KEY, NO_KEY, 18, NO_KEY},
-    {SDLK_s, NO_KEY, NO_KEY, 19, NO_KEY},
-    {SDLK_t, NO_KEY, NO_KEY, 20, NO_KEY},
-    {SDLK_u, NO_KEY, NO_KEY, 21, NO_KEY},
-    {SDLK_v, NO_KEY, NO_KEY, 22, NO_KEY},
-    {SDLK_w, NO_KEY, NO_KEY, 23, NO_KEY},
-    {SDLK_x, NO_KEY, NO_KEY, 24, NO_KEY},
-    {SDLK_y, NO_KEY, NO_KEY, 25, NO_KEY},
-    {SDLK_z, NO_KEY, NO_KEY, 26, NO_KEY},
+constexpr KeyName KEY_NAMES[] = {
+    {SDLK_RETURN, XKB_KEY_Return},
+    {SDLK_KP_ENTER, XKB_KEY_KP_Enter},
+    {SDLK_BACKSPACE, XKB_KEY_BackSpace},
+    {SDLK_TAB, XKB_KEY_Tab},
+    {SDLK_ESCAPE, XKB_KEY_Escape},
+    {SDLK_HOME, XKB_KEY_Home},
+    {SDLK_UP, XKB_KEY_Up},
+    {SDLK_PAGEUP, XKB_KEY_Prior},
+    {SDLK_LEFT, XKB_KEY_Left},
+    {SDLK_RIGHT, XKB_KEY_Right},
+    {SDLK_END, XKB_KEY_End},
+    {SDLK_DOWN, XKB_KEY_Down},
+    {SDLK_PAGEDOWN, XKB_KEY_Next},
+    {SDLK_INSERT, XKB_KEY_Insert},
+    {SDLK_DELETE, XKB_KEY_Delete},
+    {SDLK_KP_7, XKB_KEY_KP_Home},
+    {SDLK_KP_8, XKB_KEY_KP_Up},
+    {SDLK_KP_9, XKB_KEY_KP_Prior},
+    {SDLK_KP_4, XKB_KEY_KP_Left},
+    {SDLK_KP_6, XKB_KEY_KP_Right},
+    {SDLK_KP_1, XKB_KEY_KP_End},
+    {SDLK_KP_2, XKB_KEY_KP_Down},
+    {SDLK_KP_3, XKB_KEY_KP_Next},
+    {SDLK_KP_0, XKB_KEY_KP_Insert},
+    {SDLK_KP_PERIOD, XKB_KEY_KP_Delete},
+    {SDLK_F1, XKB_KEY_F1},
+    {SDLK_F2, XKB_KEY_F2},
+    {SDLK_F3, XKB_KEY_F3},
+    {SDLK_F4, XKB_KEY_F4},
+    {SDLK_F5, XKB_KEY_F5},
+    {SDLK_F6, XKB_KEY_F6},
+    {SDLK_F7, XKB_KEY_F7},
+    {SDLK_F8, XKB_KEY_F8},
+    {SDLK_F9, XKB_KEY_F9},
+    {SDLK_F10, XKB_KEY_F10},
+    {SDLK_F11, XKB_KEY_F11},
+    {SDLK_F12, XKB_KEY_F12},
 };
+
+uint32_t KeysymOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<uint32_t>(key);
+    }
+    for (const KeyName& name : KEY_NAMES) {
+        if (name.key == key) {
+            return name.keysym;
+        }
+    }
+    return XKB_KEY_NoSymbol;
+}
 
 constexpr int TONE_SAMPLE_RATE = 44100;
 constexpr double TONE_AMPLITUDE = 0.25 * 32767;
 constexpr double TWO_PI = 6.283185307179586;
-
-// Where the picture lies on the window's surface.
-struct Placement {
-    int left = 0;
-    int top = 0;
-    int scale = 1;
-};
 
 struct Backend {
     SDL_Window* window = nullptr;
@@ -187,14 +151,6 @@ void SetIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height) {
-    Placement placement;
-    placement.scale = std::max(1, std::min(surfaceWidth / width, surfaceHeight / height));
-    placement.left = (surfaceWidth - width * placement.scale) / 2;
-    placement.top = (surfaceHeight - height * placement.scale) / 2;
-    return placement;
-}
-
 // The runtime may repaint pixels with their old colours (a box filled and its
 // text printed again), which marks the framebuffer changed; comparing the
 // area it touched with what the surface shows keeps an idle tool from
@@ -247,19 +203,19 @@ void PresentIfNeeded(Window& window) {
     framebuffer.changed = false;
 }
 
-// Outside the picture, or while the window is inactive, all four are -1.
-void UpdateMouseReport(Window& window) {
-    const Placement& placement = backend.placement;
-    const int dx = backend.pointerX - placement.left;
-    const int dy = backend.pointerY - placement.top;
-    const int x = dx / placement.scale;
-    const int y = dy / placement.scale;
-    if (!backend.focused || !backend.pointerInside || !backend.pointerKnown || dx < 0 || dy < 0 ||
-        x >= window.framebuffer.width || y >= window.framebuffer.height) {
-        window.mouse = {-1, -1, -1, -1};
+// Outside the picture, or while the window is inactive, x, y and the wheel
+// are -1 and the buttons 0: a button mask of -1 would read as every button
+// held.
+void UpdateMouseReport(Window& window, int pressed = 0) {
+    int x = 0;
+    int y = 0;
+    if (!backend.focused || !backend.pointerInside || !backend.pointerKnown ||
+        !PicturePoint(backend.placement, window.framebuffer.width, window.framebuffer.height,
+                      backend.pointerX, backend.pointerY, x, y)) {
+        ReportMouse(window, {-1, -1, -1, 0});
         return;
     }
-    window.mouse = {x, y, backend.wheel, backend.buttons};
+    ReportMouse(window, {x, y, backend.wheel, backend.buttons}, pressed);
 }
 
 void SetFullScreen(const Window& window, bool fullScreen) {
@@ -288,35 +244,20 @@ int ButtonBit(Uint8 button) {
     }
 }
 
+// Text comes apart, as SDL_TEXTINPUT.
 void HandleKeyDown(Window& window, const SDL_Keysym& keysym, bool repeat) {
-    for (const KeyTranslation& translation : KEY_TABLE) {
-        if (translation.key != keysym.sym) {
-            continue;
+    KeyModifiers modifiers;
+    modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
+    modifiers.control = (keysym.mod & KMOD_CTRL) != 0;
+    modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
+    modifiers.numLock = (keysym.mod & KMOD_NUM) != 0;
+    const KeyTranslation translation = TranslateKey(KeysymOf(keysym.sym), modifiers);
+    if (translation.meaning == KeyMeaning::ToggleFullScreen) {
+        if (!repeat) {
+            SetFullScreen(window, !backend.fullScreen);
         }
-        const bool shift = (keysym.mod & KMOD_SHIFT) != 0;
-        if (translation.keypad && ((keysym.mod & KMOD_NUM) != 0) != shift) {
-            return;
-        }
-        const int value = (keysym.mod & KMOD_ALT)    ? translation.alt
-                          : (keysym.mod & KMOD_CTRL) ? translation.control
-                          : shift                    ? translation.shift
-                                                     : translation.plain;
-        if (value == TOGGLE_FULL_SCREEN) {
-            if (!repeat) {
-                SetFullScreen(window, !backend.fullScreen);
-            }
-        } else if (value >= EXTENDED) {
-            PushKey(window.keys, {'\xFF', static_cast<char>(value - EXTENDED)});
-        } else if (value != NO_KEY) {
-            PushKey(window.keys, std::string(1, static_cast<char>(value)));
-        }
-        return;
-    }
-}
-
-void HandleText(Window& window, const char* utf8) {
-    for (const char byte : Utf8ToCodePage437(utf8)) {
-        PushKey(window.keys, std::string(1, byte));
+    } else if (translation.meaning == KeyMeaning::KeyString) {
+        PushKey(window.keys, translation.keyString);
     }
 }
 
@@ -362,13 +303,13 @@ void SetPointer(int x, int y) {
 void HandleEvent(Window& window, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close request: it stays open until WindowClose
-            PushKey(window.keys, "\xFFk");
+            QueueCloseRequest(window);
             break;
         case SDL_KEYDOWN:
             HandleKeyDown(window, event.key.keysym, event.key.repeat != 0);
             break;
         case SDL_TEXTINPUT:
-            HandleText(window, event.text.text);
+            QueueTypedText(window, event.text.text);
             break;
         case SDL_WINDOWEVENT:
             HandleWindowEvent(window, event.window);
@@ -383,6 +324,7 @@ void HandleEvent(Window& window, const SDL_Event& event) {
             backend.focused = true;
             SetPointer(event.button.x, event.button.y);
             backend.buttons |= ButtonBit(event.button.button);
+            UpdateMouseReport(window, ButtonBit(event.button.button));
             break;
         case SDL_MOUSEBUTTONUP:
             SetPointer(event.button.x, event.button.y);
@@ -461,9 +403,7 @@ void QueueTone(SDL_AudioDeviceID device, const SDL_AudioSpec& spec, int hertz, i
     SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
 }
 
-}  // namespace
-
-bool WindowOpen(Window& window, std::string& error) {
+OpenResult Open(Window& window, std::string& error) {
     // Without it SDL loads the whole OpenGL stack for a window it fills in
     // software anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -485,7 +425,7 @@ bool WindowOpen(Window& window, std::string& error) {
                                    " (SDL_VIDEODRIVER=" + EnvironmentValue("SDL_VIDEODRIVER") + ")"
                              : DescribeMissingDisplay(SDL_GetError());
         SDL_Quit();
-        return false;
+        return OpenResult::NoDisplay;
     }
     backend.window =
         SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -493,8 +433,12 @@ bool WindowOpen(Window& window, std::string& error) {
     if (backend.window == nullptr) {
         error = SDL_GetError();
         SDL_Quit();
-        return false;
+        return OpenResult::Failed;
     }
+    // Nothing is ever dropped on the window; the events would carry strings
+    // for the receiver to free.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SetIcon(backend.window);
     backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (backend.arrow != nullptr) {
@@ -508,14 +452,14 @@ bool WindowOpen(Window& window, std::string& error) {
     backend.pointerInside = (flags & SDL_WINDOW_MOUSE_FOCUS) != 0;
     backend.surfaceStale = true;
     PresentIfNeeded(window);
-    return true;
+    return OpenResult::Opened;
 }
 
-void WindowWait(Window& window, int milliseconds) {
+void Wait(Window& window, int milliseconds) {
     HandleMessagesUntil(window, SDL_GetTicks64() + std::max(milliseconds, 0));
 }
 
-void WindowBeep(Window& window, int hertz, int milliseconds) {
+void Beep(Window& window, int hertz, int milliseconds) {
     const Uint64 deadline = SDL_GetTicks64() + std::max(milliseconds, 0);
     SDL_AudioSpec spec = {};
     const SDL_AudioDeviceID device = OpenToneDevice(spec);
@@ -531,21 +475,22 @@ void WindowBeep(Window& window, int hertz, int milliseconds) {
     }
 }
 
-std::string WindowReadClipboard(Window& /*window*/) {
+// SDL reads the clipboard at once; the text is taken on the same pass.
+void RequestClipboard(Window& window) {
     char* text = SDL_GetClipboardText();
     if (text == nullptr) {
-        return std::string();
+        return;
     }
-    std::string utf8(text);
+    window.paste.arrived = true;
+    window.paste.utf8 = text;
     SDL_free(text);
-    return utf8;
 }
 
-void WindowWriteClipboard(Window& /*window*/, const std::string& utf8) {
+void WriteClipboard(Window& /*window*/, const std::string& utf8) {
     SDL_SetClipboardText(utf8.c_str());
 }
 
-void WindowClose(Window& /*window*/) {
+void Close(Window& /*window*/) {
     if (backend.fullScreen) {
         SDL_SetWindowFullscreen(backend.window, 0);
     }
@@ -555,4 +500,12 @@ void WindowClose(Window& /*window*/) {
     }
     SDL_Quit();
     backend = Backend();
+}
+
+const WindowBackend SDL_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumSdlBackend() {
+    return &SDL_BACKEND;
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
 constexpr int TAB_WIDTH = 8;
 constexpr uint8_t BELL = 7;
 constexpr uint8_t BACKSPACE = 8;

@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "panel_view.h"
 #include "x_session.h"
 
 namespace {
+
+// Longer than the window library takes to report a change of focus.
+constexpr auto FOCUS_REPORT_DELAY = std::chrono::milliseconds(500);
 
 TEST(Calculator, TypedWidthGivesTheHeight) {
     XSession session;
@@ -43,12 +47,19 @@ TEST(Calculator, TypicalUseByClicksAndKeys) {
 }
 
 // The click that activates the window already selects: the focus it brings
-// is reported only some time after the click.
+// is reported only some time after the click, and the test server, which has
+// no window manager, never gives the focus for a click at all.
 TEST(Calculator, FirstClickSelectsAtOnce) {
     XSession session;
     ASSERT_TRUE(session.Launch());
+    session.Unfocus();
+    // The calculator shows nothing of its focus, and a window library may
+    // report its loss late (SDL by some 200 ms); the input test waits for it
+    // in the mouse report instead.
+    std::this_thread::sleep_for(FOCUS_REPORT_DELAY);
     session.Click(BOX_X, HEIGHT_BOX.y);
     EXPECT_TRUE(WaitFor([&] { return session.PixelAt(FRAME_LEFT, 47) == HIGHLIGHT_CYAN; }));
+    session.Focus();  // for the quit key
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
@@ -58,8 +69,8 @@ TEST(Calculator, BackspaceAndIgnoredKeysKeepTheBoxTruthful) {
     ASSERT_TRUE(session.Launch());
     session.TypeText("12");
     session.PressKey(XK_BackSpace);
-    session.PressKey(XK_Up);
-    session.PressKey(XK_Return);
+    session.PressKey(XK_Left);
+    session.PressKey(XK_Return, {XK_Control_L});
     session.PressKey(XK_g, {XK_Control_L});
     session.TypeText("3");
     EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "13"));

@@ -5,15 +5,11 @@
 
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "x_session.h"
 
 namespace {
-
-// Long enough for the server's auto-repeat, which starts after 660 ms.
-constexpr auto REPEATING_HOLD = std::chrono::milliseconds(1000);
 
 class InputTest : public ::testing::Test {
   protected:
@@ -106,10 +102,12 @@ TEST_F(InputTest, EachKeyPressGivesExactlyOneKeyString) {
     EXPECT_EQ(NextKey(), "122") << "the close request queued more";
 }
 
+// The key is held until it has repeated, which the server starts after 660 ms.
 TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
     session.KeyDown(XK_7);
-    std::this_thread::sleep_for(REPEATING_HOLD);
+    const bool repeated = WaitFor([&] { return Lines("key").size() >= 2; });
     session.KeyUp(XK_7);
+    ASSERT_TRUE(repeated) << "no repeat";
     session.TypeText("z");
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<std::string> keys = Lines("key");
@@ -117,7 +115,6 @@ TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
     }));
     std::vector<std::string> keys = Lines("key");
     keys.pop_back();
-    EXPECT_GE(keys.size(), 2u) << "no repeat";
     for (const std::string& key : keys) {
         EXPECT_EQ(key, "55");
     }
@@ -141,13 +138,25 @@ TEST_F(InputTest, MouseReportsOnlyInsideTheActiveWindow) {
     session.MovePointer(319, 239);
     EXPECT_TRUE(MouseReads("319 239 1 0"));
     session.MovePointer(320, 100);
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "outside";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "outside";
     session.MovePointer(10, 20);
     EXPECT_TRUE(MouseReads("10 20 1 0"));
     session.Unfocus();
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "window inactive";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "window inactive";
     session.Focus();
     EXPECT_TRUE(MouseReads("10 20 1 0"));
+}
+
+// A press makes an inactive window the active one at once, before any focus
+// arrives (on the test server, without a window manager, none ever does).
+TEST_F(InputTest, APressActivatesTheWindow) {
+    session.MovePointer(100, 50);
+    session.Unfocus();
+    ASSERT_TRUE(MouseReads("-1 -1 -1 0")) << "still active";
+    session.PressButton(1);
+    EXPECT_TRUE(MouseReads("100 50 0 1"));
+    session.ReleaseButton(1);
+    EXPECT_TRUE(MouseReads("100 50 0 0"));
 }
 
 // The screen, 1024 by 768, holds the picture three times over, from (32, 24).
@@ -159,7 +168,7 @@ TEST_F(InputTest, InFullScreenTheMouseReadsInPictureCoordinates) {
     session.MovePointer(32 + 3 * 10 + 2, 24 + 3 * 20 + 1);
     EXPECT_TRUE(MouseReads("10 20 0 0"));
     session.MovePointer(31, 100);
-    EXPECT_TRUE(MouseReads("-1 -1 -1 -1")) << "left of the picture";
+    EXPECT_TRUE(MouseReads("-1 -1 -1 0")) << "left of the picture";
     session.MovePointer(32, 100);
     EXPECT_TRUE(MouseReads("0 25 0 0"));
 }

@@ -25,26 +25,36 @@ const unsigned long SPECIAL_KEYS[] = {
     XK_F10,       XK_F12,  XK_KP_0,   XK_KP_5,   XK_KP_9,   XK_KP_Enter, XK_KP_Decimal};
 const std::vector<unsigned long> SAFE_MODIFIERS[] = {{}, {XK_Shift_L}, {XK_Control_L}};
 
+// A capture of the whole window; an empty one once the window has gone.
+::testing::AssertionResult HasTheWindowsSize(const Picture& picture) {
+    if (picture.width != 320 || picture.height != 240) {
+        return ::testing::AssertionFailure()
+               << "a capture of " << picture.width << " by " << picture.height;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Left of the boxes, above them and below them: bevels, labels, credit and
 // help lines, which nothing typed or clicked may touch.
-bool FixedPartsMatch(const Picture& before, const Picture& after) {
+::testing::AssertionResult FixedPartsMatch(const Picture& before, const Picture& after) {
     for (int y = 0; y < before.height; ++y) {
         for (int x = 0; x < before.width; ++x) {
             const bool fixed = x < 79 || y < 15 || y > 129;
             if (fixed && before.At(x, y) != after.At(x, y)) {
-                return false;
+                return ::testing::AssertionFailure() << "changed at (" << x << ", " << y << ")";
             }
         }
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 class Storm {
   public:
     explicit Storm(XSession& session) : session_(session) {}
 
+    // Stops early should the program die.
     void Run(int actions) {
-        for (int i = 0; i < actions; ++i) {
+        for (int i = 0; i < actions && session_.ProgramRunning(); ++i) {
             Act();
             std::this_thread::sleep_for(std::chrono::milliseconds(Below(15)));
         }
@@ -99,16 +109,18 @@ TEST(Storm, RandomKeysClicksAndDragsLeaveAWorkingCalculator) {
     XSession session;
     ASSERT_TRUE(session.Launch());
     const Picture start = session.Capture();
+    ASSERT_TRUE(HasTheWindowsSize(start));
 
     Storm(session).Run(STORM_ACTIONS);
-    // Lets the program take what is still queued.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(FixedPartsMatch(start, session.Capture()));
-
+    ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput();
+    // Once the typed numbers show, every key of the storm has been taken.
     ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
     ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
     ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
+    const Picture end = session.Capture();
+    ASSERT_TRUE(HasTheWindowsSize(end));
+    EXPECT_TRUE(FixedPartsMatch(start, end));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }

@@ -25,6 +25,11 @@ TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
     EXPECT_EQ(session.ClientHeight(), 240);
 }
 
+// Nothing is ever dropped on the window, so it offers to take no drops.
+TEST_F(WindowTest, TakesNoDrops) {
+    EXPECT_FALSE(session.HasProperty("XdndAware"));
+}
+
 struct Point {
     int x;
     int y;
@@ -32,7 +37,8 @@ struct Point {
     const char* what;
 };
 
-// Where light and dark bevel lines meet, the one drawn later wins.
+// At the top-right and bottom-left corners the light bevel lines reach the
+// diagonal and the dark ones start just beyond it.
 const Point PANEL_POINTS[] = {
     {0, 0, BEVEL_LIGHT, "top left corner"},
     {319, 0, BEVEL_LIGHT, "top row's right end"},

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "assets/glyphs.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
 constexpr int SERVER_START_MILLISECONDS = 10000;
 // How long a window manager may take to frame a window once it runs.
 constexpr auto PROBE_PATIENCE = std::chrono::milliseconds(2000);
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
 // A request's source in EWMH messages: a pager or the user, not the program.
 constexpr long FROM_USER = 2;
 
@@ -773,6 +772,23 @@ void XSession::RequestClose() {
         return;
     }
     SendToRoot("_NET_CLOSE_WINDOW", {CurrentTime, FROM_USER});
+}
+
+bool XSession::HasProperty(const std::string& name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display_, window_, XInternAtom(display_, name.c_str(), False), 0, 0,
+                           False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        type != 0;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
 }
 
 int XSession::ClientWidth() {

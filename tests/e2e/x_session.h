@@ -139,6 +139,8 @@ class XSession {
     bool CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
                         uint32_t background);
     std::string Title();  // UTF-8
+    // Whether the program's window has the property `name`.
+    bool HasProperty(const std::string& name);
     // WM_NAME decoded by its type, as tools in a UTF-8 locale show it.
     std::string LegacyTitle();
     SizeHints NormalHints();
@@ -162,6 +164,7 @@ class XSession {
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    bool ProgramRunning() { return program_.Running(); }
     // The private server, for other X clients a test runs on it.
     const std::string& DisplayName() const { return displayName_; }
 

@@ -22,7 +22,9 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
 fi
 deb=$1
 
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected_files="./usr/bin/kestrum
+./usr/lib/$multiarch/kestrum/kestrum-sdl.so
 ./usr/share/applications/org.kestrum.Kestrum.desktop
 ./usr/share/doc/kestrum/changelog.Debian.gz
 ./usr/share/doc/kestrum/copyright

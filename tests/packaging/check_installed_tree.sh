@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs a built tree into a temporary DESTDIR under two prefixes and checks
 # what lands there: the file list, the desktop entry, the AppStream metadata,
-# the manual page and the icon.
+# the manual page and the icon; and that the help, the manual page and the
+# README name the same options and keys.
 #
-# Usage: check_installed_tree.sh BUILD_DIR WORK_DIR
+# Usage: check_installed_tree.sh BUILD_DIR WORK_DIR SOURCE_DIR
 set -eu
 
 build_dir=$1
 work_dir=$2
+source_dir=$3
 . "$(dirname "$0")/checks.sh"
 
 # Fails when the command exits non-zero or says anything at all, since the
@@ -21,6 +23,7 @@ check_quiet() {
 
 app_id=org.kestrum.Kestrum
 expected_files="bin/kestrum
+lib/kestrum/kestrum-sdl.so
 share/applications/$app_id.desktop
 share/doc/kestrum/copyright
 share/icons/hicolor/32x32/apps/$app_id.png
@@ -35,6 +38,13 @@ for prefix in /usr /opt/kestrum; do
         fail "files installed under DESTDIR $destdir, prefix $prefix:"
         echo "$actual_files" >&2
     fi
+    # Where no X display opens, the program loads the SDL module from where
+    # it was installed; SDL then finds no display either.
+    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$destdir$prefix/bin/kestrum" 2>&1) ||
+        true
+    case $output in
+        *"SDL backend cannot be loaded"*) fail "under prefix $prefix: $output" ;;
+    esac
 done
 root=$work_dir/destdir_usr/usr
 
@@ -59,9 +69,24 @@ if [ -s "$work_dir/output" ]; then
     fail "man --warnings on the manual page:"
     cat "$work_dir/output" >&2
 fi
-for section in NAME SYNOPSIS DESCRIPTION KEYS 'EXIT STATUS'; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS 'EXIT STATUS'; do
     grep -q "^$section\$" "$work_dir/manual.txt" || fail "manual page lacks section $section"
 done
+
+# Each line of the help that names options or keys ("  Shift+Tab, Up   select
+# ..."): every name on it is in the manual's OPTIONS and KEYS and in the
+# README's keys table and command line.
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/kestrum" --help >"$work_dir/help.txt" ||
+    fail "kestrum --help exits with $?"
+sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' "$work_dir/manual.txt" >"$work_dir/manual_keys.txt"
+sed -n '/^## Keys and mouse$/,/^## How entries are read$/p' "$source_dir/README.md" \
+    >"$work_dir/readme_keys.txt"
+sed -n 's/^  \([^ ].*[^ ]\)  .*/\1/p' "$work_dir/help.txt" | sed 's/, /\n/g' >"$work_dir/help_names.txt"
+[ "$(wc -l <"$work_dir/help_names.txt")" -ge 10 ] || fail "the help names too few options and keys"
+while IFS= read -r name; do
+    grep -qF -- "$name" "$work_dir/manual_keys.txt" || fail "the manual page does not name $name"
+    grep -qF -- "$name" "$work_dir/readme_keys.txt" || fail "the README does not name $name"
+done <"$work_dir/help_names.txt"
 
 png=$root/share/icons/hicolor/32x32/apps/$app_id.png
 description=$(file -b "$png")

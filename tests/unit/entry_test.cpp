@@ -5,7 +5,10 @@ namespace {
 
 using EntryTest = CalculatorTest;
 
-const std::string UP("\xFF\x48", 2);
+const std::string LEFT("\xFF\x4B", 2);
+// Tab and Up move the selection; with Ctrl they are keys like any other.
+const std::string CTRL_TAB("\xFF\x94", 2);
+const std::string CTRL_UP("\xFF\x8D", 2);
 
 TEST_F(EntryTest, FirstPassShowsHeightOneAndEmptyBoxes) {
     Pass();
@@ -85,10 +88,12 @@ TEST_F(EntryTest, BackspaceRemovesTheLastByteFromEntryAndBox) {
 TEST_F(EntryTest, ControlAndExtendedKeysAreNotTaken) {
     Type("12");
     for (const std::string& key :
-         {std::string("\r"), std::string("\t"), std::string("\x1B"), std::string("\a"),
-          std::string(1, '\0'), std::string("\x7F"), UP, std::string("\xFF\x3B", 2)}) {
+         {std::string("\a"), std::string("\n"), std::string(1, '\0'), std::string("\x7F"), LEFT,
+          std::string("\xFF\x3B", 2), CTRL_TAB, CTRL_UP}) {
         Key(key);
-        EXPECT_EQ(entryText, "12") << static_cast<int>(static_cast<unsigned char>(key[0]));
+        const int code = static_cast<unsigned char>(key.back());
+        EXPECT_EQ(entryText, "12") << code;
+        EXPECT_EQ(activeField, FIELD_WIDTH) << code;
     }
     EXPECT_EQ(BoxText(FIELD_WIDTH), "12");
     EXPECT_EQ(MemoryWindow().beeps, 0);

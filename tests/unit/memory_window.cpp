@@ -17,7 +17,11 @@ void ResetMemoryWindow() {
 }
 
 void TypeKey(const std::string& key) {
-    PushKey(log.window->keys, key);
+    if (key == CLOSE_KEY) {
+        QueueCloseRequest(*log.window);
+    } else {
+        PushKey(log.window->keys, key);
+    }
 }
 
 void SetMouse(int x, int y, int buttons) {
@@ -32,7 +36,7 @@ bool WindowOpen(Window& window, std::string& /*error*/) {
     log.window = &window;
     ++log.opened;
     window.keys = KeyQueue{};
-    window.mouse = {-1, -1, -1, -1};
+    window.mouse = {-1, -1, -1, 0};
     return true;
 }
 
@@ -46,8 +50,9 @@ void WindowBeep(Window& /*window*/, int /*hertz*/, int milliseconds) {
     log.sleptMilliseconds += milliseconds;
 }
 
-std::string WindowReadClipboard(Window& /*window*/) {
-    return log.clipboard;
+void WindowRequestClipboard(Window& window) {
+    window.paste.arrived = true;
+    window.paste.utf8 = log.clipboard;
 }
 
 void WindowWriteClipboard(Window& /*window*/, const std::string& utf8) {

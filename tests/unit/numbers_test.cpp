@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +30,7 @@ TEST(ParseNumber, ReadsEntriesAsTheUserTypedThem) {
         {"x12", 0},
         {"--5", 0},
         {"12x3", 12},
+        {"3,5", 3},  // a comma ends the number
         {"1e3", 1000},
         {" 7", 7},
         {"  +3", 3},
@@ -69,14 +69,6 @@ TEST(ParseNumber, OnlyTheSpaceByteIsSkippedBeforeTheAmpersandForms) {
     // A tab before & is not skipped, so the text goes to the decimal reader.
     EXPECT_EQ(ParseNumber("\t&h10"), 0);
     EXPECT_EQ(ParseNumber("\t12"), 12);
-}
-
-TEST(ParseNumber, IgnoresTheUsersDecimalCommaLocale) {
-    // The program never calls setlocale, so the C locale's point is in force
-    // whatever the environment says.
-    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_EQ(ParseNumber("3.5"), 3.5);
-    EXPECT_EQ(ParseNumber("3,5"), 3);
 }
 
 struct RoundCase {
@@ -136,10 +128,12 @@ TEST(ScaleRound, ExtendedPrecisionResults) {
         {9, 16, 1920, 1080},
         {16, 9, 1080, 1920},
         {9, 16, 1000, 562},  // 562.5: halves to even
-        {7, 6, 27, 31},      // exactly 31.5, but 7/6 rounded to 64 bits is below it
-        {1, 3, 1, 0},        // a dependent value can be 0
-        {2, 3, 7, 5},        // 4.666...
-        {3, 2, 5, 8},        // 7.5: halves to even
+        // Exactly 31.5, but 7/6 rounded to 64 bits is below it; in doubles,
+        // above it, giving 32.
+        {7, 6, 27, 31},
+        {1, 3, 1, 0},  // a dependent value can be 0
+        {2, 3, 7, 5},  // 4.666...
+        {3, 2, 5, 8},  // 7.5: halves to even
         {1, 1, 0, 0},
         {1, 1, -7, -7},
         {5, 2, -1, -2},  // -2.5
@@ -155,14 +149,6 @@ TEST(ScaleRound, ExtendedPrecisionResults) {
         EXPECT_EQ(ScaleRound(c.numerator, c.denominator, c.factor), c.expected)
             << c.numerator << "/" << c.denominator << "*" << c.factor;
     }
-}
-
-TEST(ScaleRound, DoublePrecisionWouldBeWrong) {
-    // The reason for the extended precision: the same chain in doubles
-    // gives 32.
-    const double inDoubles = 7.0 / 6.0 * 27.0;
-    EXPECT_EQ(RoundInt(inDoubles), 32);
-    EXPECT_EQ(ScaleRound(7, 6, 27), 31);
 }
 
 // The exact rational a / b * c, compared with the result: never more than

@@ -13,11 +13,13 @@ namespace {
 using ProgramTest = CalculatorTest;
 
 TEST_F(ProgramTest, StartsWithItsTitleAndOneWindow) {
+    ResetMemoryWindow();
+    StartUp();
+    EXPECT_EQ(MemoryWindow().opened, 1);
     EXPECT_EQ(MemoryWindow().window->title, "Oru\xE2\x80\x99s Kestrum");
     EXPECT_EQ(MemoryWindow().window->framebuffer.width, 320);
     EXPECT_EQ(MemoryWindow().window->framebuffer.height, 240);
     EXPECT_EQ(activeField, FIELD_WIDTH);
-    EXPECT_EQ(boxRight, 136);
 }
 
 TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
@@ -47,10 +49,7 @@ TEST(InitRuntime, SetsTheFloatingPointUnitForExtendedRoundToNearest) {
 using ProgramDeathTest = CalculatorTest;
 
 TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
-    for (const std::string& key : {std::string("q"), std::string("Q"),
-                                   std::string("\xFF"
-                                               "k",
-                                               2)}) {
+    for (const std::string& key : {std::string("q"), std::string("Q"), std::string(CLOSE_KEY)}) {
         EXPECT_EXIT(
             {
                 Select(FIELD_RATIO_H);

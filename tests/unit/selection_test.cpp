@@ -1,3 +1,8 @@
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "calculator_fixture.h"
 
 namespace {
@@ -56,13 +61,13 @@ TEST_F(SelectionTest, PressBesideTheBoxesOnlyRemovesTheFrame) {
 
 TEST_F(SelectionTest, OnlyTheLeftButtonAloneCounts) {
     Type("12");
-    for (const int buttons : {3, 2, 4, 5, 0, -1}) {
+    for (const int buttons : {3, 2, 4, 5, 0}) {
         Click(100, 50, buttons);
         EXPECT_EQ(activeField, FIELD_WIDTH) << buttons;
         EXPECT_TRUE(Framed(FIELD_WIDTH)) << buttons;
         EXPECT_EQ(entryText, "12") << buttons;
     }
-    Click(-1, -1, -1);  // the pointer outside the window
+    Click(-1, -1, 0);  // the pointer outside the window
     EXPECT_TRUE(Framed(FIELD_WIDTH));
 }
 
@@ -100,6 +105,157 @@ TEST_F(SelectionTest, HeldButtonKeepsEmptyingTheEntry) {
     Pass();
     EXPECT_EQ(entryText, "");
     EXPECT_EQ(widthValue, 1);
+}
+
+// The keys that move the selection, as the runtime reports them. The keypad's
+// Enter gives the same 13 as Return.
+const std::string TAB = "\t";
+const std::string SHIFT_TAB("\xFF\x0F", 2);
+const std::string UP("\xFF\x48", 2);
+const std::string DOWN("\xFF\x50", 2);
+const std::string ENTER = "\r";
+const std::string ESCAPE = "\x1B";
+
+struct KeyCase {
+    const char* name;
+    std::string key;
+    int selects[FIELD_COUNT + 1];  // indexed by the field selected before
+};
+
+const KeyCase KEY_CASES[] = {
+    {"Tab", TAB, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
+    {"Down", DOWN, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
+    {"Enter", ENTER, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
+    {"Shift+Tab", SHIFT_TAB, {0, FIELD_RATIO_H, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W}},
+    {"Up", UP, {0, FIELD_RATIO_H, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W}},
+    {"Escape", ESCAPE, {0, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H}},
+};
+
+struct Outcome {
+    std::vector<uint32_t> pixels;
+    int32_t field;
+    int32_t width;
+    int32_t height;
+    int32_t ratioWidth;
+    int32_t ratioHeight;
+    std::string entry;
+
+    bool operator==(const Outcome& other) const {
+        return pixels == other.pixels && field == other.field && width == other.width &&
+               height == other.height && ratioWidth == other.ratioWidth &&
+               ratioHeight == other.ratioHeight && entry == other.entry;
+    }
+};
+
+class SelectionKeysTest : public CalculatorTest {
+  protected:
+    // Every box shows something, and the field `start` has "12" typed into it.
+    static void FillEveryBoxThenSelect(int start) {
+        const std::pair<int, const char*> entries[] = {
+            {FIELD_RATIO_W, "3"}, {FIELD_RATIO_H, "2"}, {FIELD_WIDTH, "40"}, {start, "12"}};
+        for (const auto& [field, text] : entries) {
+            Select(field);
+            Type(text);
+        }
+    }
+
+    static Outcome Now() {
+        return {MemoryWindow().window->framebuffer.pixels,
+                activeField,
+                widthValue,
+                heightValue,
+                ratioW,
+                ratioH,
+                entryText};
+    }
+};
+
+TEST_F(SelectionKeysTest, KeysSelectTheNextOrPreviousBoxJustAsAClickWould) {
+    for (const KeyCase& c : KEY_CASES) {
+        for (int start = 1; start <= FIELD_COUNT; ++start) {
+            const int expected = c.selects[start];
+            SetUp();
+            FillEveryBoxThenSelect(start);
+            Key(c.key);
+            EXPECT_EQ(activeField, expected) << c.name << " from field " << start;
+            EXPECT_TRUE(Framed(expected)) << c.name << " from field " << start;
+            EXPECT_EQ(FramedCount(), 1) << c.name << " from field " << start;
+            EXPECT_EQ(entryText, "") << c.name << " from field " << start;
+            EXPECT_EQ(BoxText(expected), "") << c.name << " from field " << start;
+            const Outcome byKey = Now();
+
+            SetUp();
+            FillEveryBoxThenSelect(start);
+            Pass();
+            Select(expected);
+            EXPECT_TRUE(byKey == Now()) << c.name << " from field " << start
+                                        << " differs from a click on field " << expected;
+        }
+    }
+}
+
+TEST_F(SelectionKeysTest, KeysAfterAClickBesideTheBoxesStartFromTheSelectedField) {
+    Select(FIELD_HEIGHT);
+    Type("12");
+    Click(5, 5);
+    Key(ESCAPE);
+    EXPECT_EQ(activeField, FIELD_HEIGHT);
+    EXPECT_TRUE(Framed(FIELD_HEIGHT)) << "the frame comes back, as a click on the box brings it";
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "");
+    Click(5, 5);
+    Key(TAB);
+    EXPECT_EQ(activeField, FIELD_RATIO_W);
+    EXPECT_EQ(FramedCount(), 1);
+}
+
+TEST_F(SelectionKeysTest, TypingGoesOnIntoTheBoxAKeySelected) {
+    Key(UP);
+    Key(UP);
+    Type("16");
+    Key(ENTER);
+    Type("9");
+    Key(TAB);
+    Type("1920");
+    EXPECT_EQ(BoxText(FIELD_RATIO_W), "16");
+    EXPECT_EQ(BoxText(FIELD_RATIO_H), "9");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "1920");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1080");
+}
+
+// Ratio H 99999 and width 99999 make the height -2147483648, which runs past
+// the box; a newly selected Height must not keep its last digits.
+TEST_F(SelectionKeysTest, ANewlySelectedBoxKeepsNoDigitsBesideIt) {
+    const std::pair<const char*, std::function<void()>> selections[] = {
+        {"click", [] { Select(FIELD_HEIGHT); }},
+        {"Tab", [] { Key(TAB); }},
+    };
+    for (const auto& [how, selectHeight] : selections) {
+        SetUp();
+        Select(FIELD_RATIO_H);
+        Type("99999");
+        Select(FIELD_WIDTH);
+        Type("99999");
+        ASSERT_EQ(Cells(4, 11, 11), "-2147483648");
+        selectHeight();
+        Type("5");
+        EXPECT_EQ(BoxText(FIELD_HEIGHT), "5") << how;
+        EXPECT_EQ(Cells(4, 19, 3, PANEL_GRAY), "   ") << how;
+        for (int x = 138; x <= 167; ++x) {
+            for (int y = 48; y < 64; ++y) {
+                ASSERT_EQ(ScreenPixel(x, y), PANEL_GRAY) << how << " at " << x << "," << y;
+            }
+        }
+        for (int y = 47; y <= 65; ++y) {
+            ASSERT_EQ(ScreenPixel(137, y), HIGHLIGHT_CYAN) << how << ": the frame at y " << y;
+        }
+    }
+}
+
+// Up is 255 72 and Down 255 80: the letters H (72) and P (80) are only typed.
+TEST_F(SelectionKeysTest, LettersWithTheArrowsCodesAreTyped) {
+    Type("HP");
+    EXPECT_EQ(activeField, FIELD_WIDTH);
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "HP");
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int USAGE_ERROR = 2;
+constexpr int OUTPUT_ERROR = 1;
+constexpr int MIN_SCALE = 1;
+constexpr int MAX_SCALE = 8;
+constexpr char SCALE_VARIABLE[] = "KESTRUM_SCALE";
+
+constexpr char HELP[] =
+    "Usage: kestrum [OPTION]...\n"
+    "Keep a width and a height in a whole-number proportion: select a box\n"
+    "(Width, Height, Ratio W, Ratio H) and type a number into it.\n"
+    "\n"
+    "Options:\n"
+    "  --scale N     show each picture pixel as N by N screen pixels, N from 1 to 8\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Tab, Down, Enter     select the next box\n"
+    "  Shift+Tab, Up        select the previous box\n"
+    "  Escape               empty the selected box\n"
+    "  Backspace            remove the last character\n"
+    "  Ctrl+C               copy the width and height as WIDTHxHEIGHT\n"
+    "  Ctrl+V               paste into the selected box\n"
+    "  Alt+Enter            switch between the window and full screen\n"
+    "  q, Q                 quit\n"
+    "\n"
+    "A left click on a box selects it as well. Without --scale, the environment\n"
+    "variable KESTRUM_SCALE gives the scale, then the desktop's own.\n";
+
+constexpr char VERSION_LINE[] = "kestrum " KESTRUM_VERSION "\n";
+
+enum class Option { Help, Version, Scale };
+
+struct OptionName {
+    const char* name;
+    Option option;
+};
+
+constexpr OptionName OPTIONS[] = {
+    {"help", Option::Help},
+    {"version", Option::Version},
+    {"scale", Option::Scale},
+};
+
+[[noreturn]] void Answer(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kestrum: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        std::exit(OUTPUT_ERROR);
+    }
+    std::exit(0);
+}
+
+[[noreturn]] void Refuse(const std::string& line) {
+    std::fprintf(stderr, "kestrum: %s\n", line.c_str());
+    std::exit(USAGE_ERROR);
+}
+
+// A mistake the help would have avoided points to it.
+[[noreturn]] void RefuseWithHint(const std::string& line) {
+    std::fprintf(stderr, "kestrum: %s\nTry 'kestrum --help'.\n", line.c_str());
+    std::exit(USAGE_ERROR);
+}
+
+// Digits alone, as a whole number from MIN_SCALE to MAX_SCALE; 0 otherwise.
+int ScaleFrom(const char* text) {
+    const size_t length = std::strlen(text);
+    if (length == 0 || length > 2 || std::strspn(text, "0123456789") != length) {
+        return 0;
+    }
+    const int scale = std::atoi(text);
+    return scale >= MIN_SCALE && scale <= MAX_SCALE ? scale : 0;
+}
+
+std::string ScaleRange() {
+    return "a whole number from " + std::to_string(MIN_SCALE) + " to " + std::to_string(MAX_SCALE);
+}
+
+// As in other GNU programs, a long option may be shortened to any prefix
+// that names one option only.
+const OptionName* FindOption(const std::string& name) {
+    const OptionName* found = nullptr;
+    for (const OptionName& option : OPTIONS) {
+        if (!name.empty() && std::strncmp(option.name, name.c_str(), name.size()) == 0) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = &option;
+        }
+    }
+    return found;
+}
+
+// An unset or empty variable asks for nothing; a value that is no scale is
+// set aside, for the window still opens without it.
+int ScaleFromEnvironment() {
+    const char* value = std::getenv(SCALE_VARIABLE);
+    if (value == nullptr || *value == '\0') {
+        return 0;
+    }
+    const int scale = ScaleFrom(value);
+    if (scale == 0) {
+        std::fprintf(stderr, "kestrum: ignoring %s='%s': the scale is %s\n", SCALE_VARIABLE, value,
+                     ScaleRange().c_str());
+    }
+    return scale;
+}
+
+}  // namespace
+
+void ReadCommandLine(int argc, char** argv) {
+    int scale = 0;
+    bool optionsEnded = false;
+    for (int at = 1; at < argc; ++at) {
+        const std::string argument = argv[at];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            RefuseWithHint("unexpected argument '" + argument + "'");
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument[1] != '-') {
+            RefuseWithHint("unrecognized option '" + argument + "'");
+        }
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(2, equals - 2);
+        const OptionName* option = FindOption(name);
+        if (option == nullptr) {
+            RefuseWithHint("unrecognized option '" + argument + "'");
+        }
+        const std::string fullName = std::string("--") + option->name;
+        if (option->option != Option::Scale) {
+            if (equals != std::string::npos) {
+                RefuseWithHint("option '" + fullName + "' takes no value");
+            }
+            Answer(option->option == Option::Help ? HELP : VERSION_LINE);
+        }
+        const char* value = nullptr;
+        if (equals != std::string::npos) {
+            value = argv[at] + equals + 1;
+        } else if (at + 1 < argc) {
+            value = argv[++at];
+        } else {
+            Refuse("option '" + fullName + "' needs a value, " + ScaleRange());
+        }
+        scale = ScaleFrom(value);
+        if (scale == 0) {
+            Refuse("invalid scale '" + std::string(value) + "': it must be " + ScaleRange());
+        }
+    }
+    SetWindowScale(scale != 0 ? scale : ScaleFromEnvironment());
+}
