@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,17 +21,22 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The program has run passes since whatever came before: a typed digit
-// shows, and goes again. A manager still moving the window would have done
-// so by then.
-::testing::AssertionResult Settled(XSession& session) {
-    session.TypeText("7");
-    if (!EventuallyShows(session, WIDTH_BOX, "7")) {
-        return ::testing::AssertionFailure() << "a typed 7 does not show";
-    }
-    session.PressKey(XK_BackSpace);
-    if (!EventuallyShows(session, WIDTH_BOX, "")) {
-        return ::testing::AssertionFailure() << "Backspace does not empty the box";
+// A move that should never come can only be watched for. A manager, or the
+// program correcting it, moves the window well within this; a slow machine
+// can make the watch miss a late move but never fail a window that stays.
+constexpr std::chrono::milliseconds QUIET_PERIOD{1500};
+
+// The window stays where `allowed` accepts it for the quiet period.
+::testing::AssertionResult Stays(XSession& session,
+                                 const std::function<bool(const Rectangle&)>& allowed) {
+    Rectangle moved;
+    if (WaitFor(
+            [&] {
+                moved = session.ClientGeometry();
+                return !allowed(moved);
+            },
+            QUIET_PERIOD)) {
+        return ::testing::AssertionFailure() << "the window moved to " << moved;
     }
     return ::testing::AssertionSuccess();
 }
@@ -76,16 +83,16 @@ TEST_P(DesktopTest, FullScreenAndBackKeepsThePlaceAndTheSize) {
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
         << "was " << before << ", is " << session.ClientGeometry();
-    ASSERT_TRUE(Settled(session));
-    EXPECT_EQ(session.ClientGeometry(), before);
+    EXPECT_TRUE(Stays(session, [&](const Rectangle& now) { return now == before; }))
+        << "was " << before;
     // A second round trip starts from where the first one ended.
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }));
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
         << "was " << before << ", is " << session.ClientGeometry();
-    ASSERT_TRUE(Settled(session));
-    EXPECT_EQ(session.ClientGeometry(), before);
+    EXPECT_TRUE(Stays(session, [&](const Rectangle& now) { return now == before; }))
+        << "was " << before;
 }
 
 // Where the manager offers maximise, it means full screen; where it does
@@ -102,9 +109,11 @@ TEST_P(DesktopTest, MaximisingGoesFullScreenWhereOffered) {
         EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
             << "maximised to " << session.ClientGeometry();
     }
-    ASSERT_TRUE(Settled(session));
-    const Rectangle after = session.ClientGeometry();
-    EXPECT_TRUE(after == before || session.IsFullScreen()) << "was " << before << ", is " << after;
+    EXPECT_TRUE(Stays(
+        session,
+        [&](const Rectangle& now) { return now == before || now == session.ScreenGeometry(); }))
+        << "was " << before;
+    RecordProperty("maximise_gave", session.IsFullScreen() ? "full screen" : "nothing");
     if (session.IsFullScreen()) {
         session.PressKey(XK_Return, {XK_Alt_L});
         EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
