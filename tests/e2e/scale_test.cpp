@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    false},
         SourceCase{"GdkScale", {}, {"GDK_SCALE=2"}, "", 2, false},
+        SourceCase{"GdkScaleBeforeDesktopDpi", {}, {"GDK_SCALE=3"}, DPI_192, 3, false},
+        SourceCase{"GdkScaleOutOfRangePassedOver", {}, {"GDK_SCALE=9"}, DPI_192, 2, false},
         SourceCase{"EnvironmentOutOfRange", {}, {"KESTRUM_SCALE=9"}, "", 1, true},
         SourceCase{"EnvironmentNotANumber", {}, {"KESTRUM_SCALE=x"}, DPI_192, 2, true}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
