@@ -177,9 +177,17 @@ TEST(FewColours, ShowsThePanelsColoursOrEndsWithOneLine) {
         }
         return shown == expected;
     });
-    EXPECT_TRUE(right) << "pixel (0, 0) shows " << std::hex << std::showbase
-                       << session.PixelAt(0, 0) << ", face (200, 120) "
-                       << session.PixelAt(200, 120);
+    if (!right && shown.width == expected.width && shown.height == expected.height) {
+        const auto wrong =
+            std::mismatch(shown.pixels.begin(), shown.pixels.end(), expected.pixels.begin());
+        const auto at = static_cast<int>(wrong.first - shown.pixels.begin());
+        ADD_FAILURE() << "pixel (" << at % shown.width << ", " << at / shown.width << ") shows "
+                      << std::hex << std::showbase
+                      << session.PixelAt(at % shown.width, at / shown.width) << ", nearest to "
+                      << *wrong.first << " rather than " << *wrong.second;
+    } else {
+        EXPECT_TRUE(right) << "the window is " << shown.width << "x" << shown.height;
+    }
 }
 
 }  // namespace
