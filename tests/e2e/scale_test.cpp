@@ -181,6 +181,8 @@ void PrintTo(const RefusedCase& refused, std::ostream* stream) {
 
 class RefusedScaleTest : public ::testing::TestWithParam<RefusedCase> {};
 
+// The wording of each refusal is the command line's own test; here the
+// display is there and must stay without a window.
 TEST_P(RefusedScaleTest, EndsWithStatusTwoAndOneLineBeforeAnyWindow) {
     XSession session;
     SessionOptions options;
@@ -193,14 +195,13 @@ TEST_P(RefusedScaleTest, EndsWithStatusTwoAndOneLineBeforeAnyWindow) {
     EXPECT_FALSE(session.WindowWasCreated());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RefusedScaleTest,
-    ::testing::Values(RefusedCase{"Zero", {"--scale", "0"}}, RefusedCase{"Nine", {"--scale", "9"}},
-                      RefusedCase{"NotANumber", {"--scale", "x"}},
-                      RefusedCase{"DigitThenLetter", {"--scale", "2x"}},
-                      RefusedCase{"Negative", {"--scale", "-2"}},
-                      RefusedCase{"Empty", {"--scale", ""}}, RefusedCase{"Missing", {"--scale"}},
-                      RefusedCase{"MissingBeforeAValidOne", {"--scale", "--scale", "2"}}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, RefusedScaleTest,
+                         ::testing::Values(RefusedCase{"Zero", {"--scale", "0"}},
+                                           RefusedCase{"Nine", {"--scale", "9"}},
+                                           RefusedCase{"NotANumber", {"--scale", "x"}},
+                                           RefusedCase{"Missing", {"--scale"}}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
