@@ -48,6 +48,9 @@ extern int32_t ratioW;         // never below 1
 extern int32_t ratioH;         // never below 1
 extern std::string entryText;  // at most MAX_ENTRY_BYTES between passes
 extern std::string lastKey;    // the key string of the latest poll
+// What each value box shows, entry or number, so that a pass whose drawing
+// would put the same pixels again draws nothing; indexed like FIELDS.
+extern std::string shownText[FIELD_COUNT + 1];
 
 // Everything after the runtime's initialisation, up to the first pass.
 void StartUp();
@@ -55,6 +58,7 @@ void RunPass();
 
 void DrawPanel();
 void ClearHighlights();
+// Leaves the box empty white, and so showing no text.
 void FillValueBox(int field);
 // The box and the strip right of it that a number can reach, so that a
 // shorter number leaves no digits of a longer one behind.

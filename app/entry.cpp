@@ -1,4 +1,5 @@
 #include <cctype>
+#include <utility>
 
 #include "calculator.h"
 #include "numbers.h"
@@ -17,10 +18,17 @@ int32_t EntryValue() {
     return value < 1 ? 1 : value;
 }
 
+// Drawn only when it differs from what the box shows: a number shown again
+// would put the same pixels.
 void ShowDependentValue(int field, int32_t value) {
+    std::string text = FormatInt(value);
+    if (text == shownText[field]) {
+        return;
+    }
     ClearValueRow(field);
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
-    PrintText(FormatInt(value));
+    PrintText(text);
+    shownText[field] = std::move(text);
 }
 
 bool IsWhiteSpace(char c) {
@@ -153,9 +161,14 @@ void HandleEntry() {
     if (entryText.size() > MAX_ENTRY_BYTES) {
         entryText.clear();
     }
-    // Blanks after the entry wipe whatever a longer entry showed there.
-    Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
-    PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
+    // Blanks after the entry wipe whatever a longer entry showed there. The
+    // box of the active field was emptied when it was selected, so its
+    // echo and a number of the same text look alike.
+    if (entryText != shownText[activeField]) {
+        Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
+        PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
+        shownText[activeField] = entryText;
+    }
     ApplyEntry();
 }
 

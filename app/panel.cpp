@@ -80,6 +80,7 @@ void ClearHighlights() {
 void FillValueBox(int field) {
     DrawLine(BOX_LEFT, FIELDS[field].boxTop, boxRight, FIELDS[field].boxBottom, WHITE,
              LineKind::FilledBox);
+    shownText[field].clear();
 }
 
 void DrawHighlight(int field) {

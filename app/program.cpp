@@ -8,6 +8,7 @@ int32_t ratioW = 1;
 int32_t ratioH = 1;
 std::string entryText;
 std::string lastKey;
+std::string shownText[FIELD_COUNT + 1];
 
 void StartUp() {
     SetWindowTitle("Oru\x92s Kestrum");  // 0x92: the right single quotation mark in Windows-1252

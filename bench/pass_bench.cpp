@@ -1,6 +1,6 @@
 // The cost of one pass of the main loop without its sleep: the real
 // calculator and runtime over the in-memory window, whose sleep returns at
-// once. Prints figures only.
+// once. Prints each figure beside its target as met or missed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@ namespace {
 
 constexpr int BATCHES = 15;
 constexpr int PASSES_PER_BATCH = 20000;
+constexpr double PASS_MICROSECONDS = 20;
 
 // Microseconds per pass of each batch; `typing` queues a digit before every
 // pass, so that each one appends to the entry, echoes it and recomputes.
@@ -38,9 +39,11 @@ std::vector<double> TimeBatches(bool typing) {
 
 void PrintRow(const char* figure, const std::vector<double>& sorted) {
     char summary[64];
-    std::snprintf(summary, sizeof summary, "%.2f (%.2f-%.2f)", sorted[sorted.size() / 2],
-                  sorted.front(), sorted.back());
-    std::printf("%-34s %-22s %-22s %s\n", figure, summary, "-", "<= 20");
+    const double median = sorted[sorted.size() / 2];
+    std::snprintf(summary, sizeof summary, "%.2f (%.2f-%.2f)", median, sorted.front(),
+                  sorted.back());
+    std::printf("%-34s %-20s %-22s %s\n", figure, summary, "<= 20",
+                median <= PASS_MICROSECONDS ? "met" : "missed");
 }
 
 }  // namespace
@@ -48,6 +51,7 @@ void PrintRow(const char* figure, const std::vector<double>& sorted) {
 int main(int argc, char** argv) {
     InitRuntime(argc, argv);
     StartUp();
+    std::printf("%-34s %-20s %-22s %s\n", "figure, in memory", "kestrum", "target", "verdict");
     TimeBatches(false);  // warms the caches
     const std::vector<double> idle = TimeBatches(false);
     const std::vector<double> typing = TimeBatches(true);

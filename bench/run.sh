@@ -1,21 +1,26 @@
 #!/bin/bash
-# Measures the built program on a private X server and prints every figure
-# beside its target. Usage: bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the
-# number of launches (5 by default).
+# Measures the built program on a private X server, beside xcalc and a bare
+# 10 ms sleep loop, and on a private headless sway where one can start;
+# prints every figure beside its target as met or missed. Usage:
+# bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the number of interleaved runs
+# (9 by default). Exits non-zero only if something could not be measured.
 set -euo pipefail
 
 build_dir=${1:-build}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-9}
+program=$(realpath "$build_dir/kestrum")
 yardstick=$(command -v xcalc)
 work=$(mktemp -d)
 xvfb_pid=""
+sway_pid=""
+sway_dir=""
 
 finish() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
+    for pid in $sway_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work" ${sway_dir:+"$sway_dir"}
 }
 trap finish EXIT
 
@@ -32,7 +37,56 @@ if [ ! -s "$work/display" ]; then
     exit 1
 fi
 
-echo "kestrum: $build_dir/kestrum; yardstick: $yardstick; $(nproc) processors"
-DISPLAY=":$(head -n 1 "$work/display")" "$build_dir/bench/x11_bench" "$runs" \
-    "$build_dir/kestrum" "$yardstick"
-"$build_dir/bench/pass_bench"
+# sway refuses to run as root: root runs it, and the program beside it, as
+# nobody, in a runtime directory of nobody's own.
+as_account=()
+if [ "$(id -u)" = 0 ]; then
+    as_account=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+
+# Starts a headless sway with its sockets in $sway_dir, or sets $skipped to
+# why none could start.
+skipped=""
+start_sway() {
+    if ! command -v sway >/dev/null; then
+        skipped="no sway installed"
+        return 1
+    fi
+    if ! "${as_account[@]}" test -x "$program"; then
+        skipped="the account sway runs as cannot run $program"
+        return 1
+    fi
+    sway_dir=$(mktemp -d /tmp/kestrum-bench-sway-XXXXXX)
+    printf 'output HEADLESS-1 resolution 1280x1024\nxwayland disable\n' >"$sway_dir/config"
+    if [ "$(id -u)" = 0 ]; then
+        chown -R nobody:nogroup "$sway_dir"
+    fi
+    env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" WLR_BACKENDS=headless \
+        WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        "${as_account[@]}" sway -c "$sway_dir/config" >"$work/sway.log" 2>&1 &
+    sway_pid=$!
+    for _ in $(seq 100); do
+        if compgen -G "$sway_dir/wayland-*" >/dev/null && compgen -G "$sway_dir/sway-ipc.*" >/dev/null
+        then
+            return 0
+        fi
+        kill -0 "$sway_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    skipped="sway did not start: $(tail -n 1 "$work/sway.log")"
+    return 1
+}
+
+wayland=()
+if start_sway; then
+    wayland=("$sway_dir")
+fi
+
+echo "kestrum: $program; yardstick: $yardstick; $(nproc) processors"
+[ -z "$skipped" ] || echo "Wayland: skipped, $skipped"
+status=0
+DISPLAY=":$(head -n 1 "$work/display")" "$build_dir/bench/desktop_bench" "$runs" "$program" \
+    "$yardstick" "$build_dir/bench/sleep_loop" "${wayland[@]}" || status=$?
+echo
+"$build_dir/bench/pass_bench" || status=$?
+exit $status

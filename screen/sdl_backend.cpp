@@ -2,12 +2,22 @@
 // runtime calls that sleep or poll handle the window's messages, so nothing
 // here runs between those calls.
 #include <SDL.h>
+// Only the Wayland part of the window's system information is read; the X11
+// part would bring in Xlib, whose `Window` and macros clash with ours. The
+// structure keeps its size without it.
+#undef SDL_VIDEO_DRIVER_X11
+#include <SDL_syswm.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,17 +87,53 @@ uint32_t KeysymOf(SDL_Keycode key) {
     return XKB_KEY_NoSymbol;
 }
 
+constexpr const char* APP_ID = "org.kestrum.Kestrum";
+
 constexpr int TONE_SAMPLE_RATE = 44100;
 constexpr double TONE_AMPLITUDE = 0.25 * 32767;
 constexpr double TWO_PI = 6.283185307179586;
 
+// SDL's Wayland driver gives a window surface only through an OpenGL
+// renderer, whose context, where there is no graphics processor, runs a
+// software rasteriser with a thread a core and some 50 MB more memory. The
+// picture goes instead into shared-memory buffers attached to the window's
+// own surface. (SDL still starts EGL for every Wayland window.)
+struct WaylandBuffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* pixels = nullptr;  // 0x00RRGGBB, as the framebuffer
+    size_t bytes = 0;
+    int width = 0;
+    int height = 0;
+    bool busy = false;  // the compositor reads it until it releases it
+};
+
+struct WaylandPicture {
+    wl_display* display = nullptr;
+    wl_surface* surface = nullptr;  // SDL's; only its buffer and buffer scale are set here
+    // A queue of our own, so that SDL's dispatching never runs the listeners
+    // below nor ours SDL's.
+    wl_event_queue* queue = nullptr;
+    wl_registry* registry = nullptr;
+    wl_shm* shm = nullptr;
+    std::vector<wl_output*> outputs;
+    int outputScale = 1;  // the largest of the outputs' scales
+    WaylandBuffer buffers[2];
+};
+
 struct Backend {
     SDL_Window* window = nullptr;
+    std::unique_ptr<WaylandPicture> wayland;  // set while SDL runs on Wayland
     SDL_Cursor* arrow = nullptr;
     bool fullScreen = false;
     bool surfaceStale = true;         // exposed, resized or never drawn
     std::vector<uint32_t> presented;  // the picture the surface shows
     Placement placement;
+    // The window's size in window coordinates, outside full screen, and the
+    // surface pixels to one window coordinate: more than 1 where the
+    // compositor scales windows up and we draw at the output's density.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    int pixelsPerPoint = 1;
     bool focused = false;
     bool pointerInside = false;
     bool pointerKnown = false;
@@ -171,21 +217,145 @@ bool PictureDiffers(const Raster& framebuffer) {
     return false;
 }
 
-void PresentIfNeeded(Window& window) {
-    Raster& framebuffer = window.framebuffer;
-    if (!backend.surfaceStale && (!framebuffer.changed || !PictureDiffers(framebuffer))) {
-        framebuffer.changed = false;
-        return;
+void HandleOutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
+                          int32_t /*physicalWidth*/, int32_t /*physicalHeight*/,
+                          int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
+                          int32_t /*transform*/) {}
+
+void HandleOutputMode(void* /*data*/, wl_output* /*output*/, uint32_t /*flags*/, int32_t /*width*/,
+                      int32_t /*height*/, int32_t /*refresh*/) {}
+
+void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {}
+
+void HandleOutputScale(void* data, wl_output* /*output*/, int32_t factor) {
+    auto* wayland = static_cast<WaylandPicture*>(data);
+    wayland->outputScale = std::max(wayland->outputScale, static_cast<int>(factor));
+}
+
+void HandleOutputText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
+
+constexpr wl_output_listener OUTPUT_LISTENER = {HandleOutputGeometry, HandleOutputMode,
+                                                HandleOutputDone,     HandleOutputScale,
+                                                HandleOutputText,     HandleOutputText};
+
+void HandleGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                  uint32_t version) {
+    auto* wayland = static_cast<WaylandPicture*>(data);
+    if (std::string(interface) == wl_shm_interface.name && wayland->shm == nullptr) {
+        wayland->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (std::string(interface) == wl_output_interface.name && version >= 2) {
+        wayland->outputs.push_back(
+            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2)));
+        wl_output_add_listener(wayland->outputs.back(), &OUTPUT_LISTENER, wayland);
     }
+}
+
+void HandleGlobalRemoved(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
+
+constexpr wl_registry_listener REGISTRY_LISTENER = {HandleGlobal, HandleGlobalRemoved};
+
+void HandleBufferRelease(void* data, wl_buffer* /*buffer*/) {
+    static_cast<WaylandBuffer*>(data)->busy = false;
+}
+
+constexpr wl_buffer_listener BUFFER_LISTENER = {HandleBufferRelease};
+
+void DestroyWaylandBuffer(WaylandBuffer& buffer) {
+    if (buffer.buffer != nullptr) {
+        wl_buffer_destroy(buffer.buffer);
+        munmap(buffer.pixels, buffer.bytes);
+    }
+    buffer = WaylandBuffer();
+}
+
+bool CreateWaylandBuffer(wl_shm* shm, WaylandBuffer& buffer, int width, int height) {
+    DestroyWaylandBuffer(buffer);
+    const int stride = width * static_cast<int>(sizeof(uint32_t));
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    const int file = memfd_create("kestrum-picture", MFD_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    void* pixels = ftruncate(file, static_cast<off_t>(bytes)) == 0
+                       ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0)
+                       : MAP_FAILED;
+    if (pixels == MAP_FAILED) {
+        close(file);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, file, static_cast<int32_t>(bytes));
+    buffer.buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of it
+    close(file);
+    buffer.pixels = static_cast<uint32_t*>(pixels);
+    buffer.bytes = bytes;
+    buffer.width = width;
+    buffer.height = height;
+    wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER, &buffer);
+    return true;
+}
+
+// Black around the picture, each picture pixel a square of `placement.scale`.
+void DrawPlacedPicture(const Raster& framebuffer, const Placement& placement,
+                       WaylandBuffer& buffer) {
+    std::fill(buffer.pixels, buffer.pixels + static_cast<size_t>(buffer.width) * buffer.height, 0u);
+    const int scale = placement.scale;
+    for (int y = 0; y < framebuffer.height * scale; ++y) {
+        const uint32_t* source =
+            &framebuffer.pixels[static_cast<size_t>(y / scale) * framebuffer.width];
+        uint32_t* row =
+            buffer.pixels + static_cast<size_t>(placement.top + y) * buffer.width + placement.left;
+        for (int x = 0; x < framebuffer.width * scale; ++x) {
+            row[x] = source[x / scale];
+        }
+    }
+}
+
+enum class Shown { Yes, NotYet, Never };
+
+Shown PresentOnWayland(const Raster& framebuffer) {
+    WaylandPicture& wayland = *backend.wayland;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(backend.window, &width, &height);
+    width *= backend.pixelsPerPoint;
+    height *= backend.pixelsPerPoint;
+    wl_display_dispatch_queue_pending(wayland.display, wayland.queue);
+    WaylandBuffer* target = nullptr;
+    for (WaylandBuffer& buffer : wayland.buffers) {
+        if (!buffer.busy && (target == nullptr || buffer.width == width)) {
+            target = &buffer;
+        }
+    }
+    if (target == nullptr) {
+        return Shown::NotYet;  // both still on screen: the next pass tries again
+    }
+    if ((target->width != width || target->height != height) &&
+        !CreateWaylandBuffer(wayland.shm, *target, width, height)) {
+        return Shown::Never;
+    }
+    backend.placement = PlacePicture(width, height, framebuffer.width, framebuffer.height);
+    DrawPlacedPicture(framebuffer, backend.placement, *target);
+    wl_surface_set_buffer_scale(wayland.surface, backend.pixelsPerPoint);
+    wl_surface_attach(wayland.surface, target->buffer, 0, 0);
+    wl_surface_damage(wayland.surface, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(wayland.surface);
+    wl_display_flush(wayland.display);
+    target->busy = true;
+    return Shown::Yes;
+}
+
+Shown PresentOnWindowSurface(const Raster& framebuffer) {
     SDL_Surface* surface = SDL_GetWindowSurface(backend.window);
     if (surface == nullptr) {
-        return;
+        return Shown::Never;
     }
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-        framebuffer.pixels.data(), framebuffer.width, framebuffer.height, 32,
+        const_cast<uint32_t*>(framebuffer.pixels.data()), framebuffer.width, framebuffer.height, 32,
         framebuffer.width * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (picture == nullptr) {
-        return;
+        return Shown::NotYet;
     }
     backend.placement = PlacePicture(surface->w, surface->h, framebuffer.width, framebuffer.height);
     SDL_Rect target = {backend.placement.left, backend.placement.top,
@@ -198,9 +368,23 @@ void PresentIfNeeded(Window& window) {
     SDL_BlitScaled(picture, nullptr, surface, &target);
     SDL_FreeSurface(picture);
     SDL_UpdateWindowSurface(backend.window);
-    backend.presented = framebuffer.pixels;
-    backend.surfaceStale = false;
-    framebuffer.changed = false;
+    return Shown::Yes;
+}
+
+Shown PresentIfNeeded(Window& window) {
+    Raster& framebuffer = window.framebuffer;
+    if (!backend.surfaceStale && (!framebuffer.changed || !PictureDiffers(framebuffer))) {
+        framebuffer.changed = false;
+        return Shown::Yes;
+    }
+    const Shown shown = backend.wayland != nullptr ? PresentOnWayland(framebuffer)
+                                                   : PresentOnWindowSurface(framebuffer);
+    if (shown == Shown::Yes) {
+        backend.presented = framebuffer.pixels;
+        backend.surfaceStale = false;
+        framebuffer.changed = false;
+    }
+    return shown;
 }
 
 // Outside the picture, or while the window is inactive, x, y and the wheel
@@ -211,21 +395,22 @@ void UpdateMouseReport(Window& window, int pressed = 0) {
     int y = 0;
     if (!backend.focused || !backend.pointerInside || !backend.pointerKnown ||
         !PicturePoint(backend.placement, window.framebuffer.width, window.framebuffer.height,
-                      backend.pointerX, backend.pointerY, x, y)) {
+                      backend.pointerX * backend.pixelsPerPoint,
+                      backend.pointerY * backend.pixelsPerPoint, x, y)) {
         ReportMouse(window, {-1, -1, -1, 0});
         return;
     }
     ReportMouse(window, {x, y, backend.wheel, backend.buttons}, pressed);
 }
 
-void SetFullScreen(const Window& window, bool fullScreen) {
+void SetFullScreen(bool fullScreen) {
     if (SDL_SetWindowFullscreen(backend.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
         0) {
         backend.fullScreen = fullScreen;
         if (!fullScreen) {
             // Where no window manager resized the window, SDL would go on
             // believing it as large as the screen.
-            SDL_SetWindowSize(backend.window, window.framebuffer.width, window.framebuffer.height);
+            SDL_SetWindowSize(backend.window, backend.windowWidth, backend.windowHeight);
         }
     }
     backend.surfaceStale = true;
@@ -254,14 +439,14 @@ void HandleKeyDown(Window& window, const SDL_Keysym& keysym, bool repeat) {
     const KeyTranslation translation = TranslateKey(KeysymOf(keysym.sym), modifiers);
     if (translation.meaning == KeyMeaning::ToggleFullScreen) {
         if (!repeat) {
-            SetFullScreen(window, !backend.fullScreen);
+            SetFullScreen(!backend.fullScreen);
         }
     } else if (translation.meaning == KeyMeaning::KeyString) {
         PushKey(window.keys, translation.keyString);
     }
 }
 
-void HandleWindowEvent(const Window& window, const SDL_WindowEvent& event) {
+void HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
@@ -273,7 +458,7 @@ void HandleWindowEvent(const Window& window, const SDL_WindowEvent& event) {
                 // Restored first, so that leaving full screen returns to the
                 // plain window rather than to a maximised one.
                 SDL_RestoreWindow(backend.window);
-                SetFullScreen(window, true);
+                SetFullScreen(true);
             }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -312,7 +497,7 @@ void HandleEvent(Window& window, const SDL_Event& event) {
             QueueTypedText(window, event.text.text);
             break;
         case SDL_WINDOWEVENT:
-            HandleWindowEvent(window, event.window);
+            HandleWindowEvent(event.window);
             break;
         case SDL_MOUSEMOTION:
             SetPointer(event.motion.x, event.motion.y);
@@ -403,19 +588,146 @@ void QueueTone(SDL_AudioDeviceID device, const SDL_AudioSpec& spec, int hertz, i
     SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
 }
 
+bool OpenWaylandPicture(std::string& error) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(backend.window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        error = std::string("no Wayland surface to show the picture on (") + SDL_GetError() + ")";
+        return false;
+    }
+    backend.wayland = std::make_unique<WaylandPicture>();
+    WaylandPicture& wayland = *backend.wayland;
+    wayland.display = info.info.wl.display;
+    wayland.surface = info.info.wl.surface;
+    wayland.queue = wl_display_create_queue(wayland.display);
+    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(wayland.display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), wayland.queue);
+    wayland.registry = wl_display_get_registry(display);
+    wl_proxy_wrapper_destroy(display);
+    wl_registry_add_listener(wayland.registry, &REGISTRY_LISTENER, &wayland);
+    // The first round trip announces the globals, the second the outputs' scales.
+    for (int trip = 0; trip < 2; ++trip) {
+        if (wl_display_roundtrip_queue(wayland.display, wayland.queue) < 0) {
+            error = "the Wayland connection failed";
+            return false;
+        }
+    }
+    if (wayland.shm == nullptr) {
+        error = "the Wayland compositor offers no shared memory for the picture";
+        return false;
+    }
+    return true;
+}
+
+void CloseWaylandPicture() {
+    WaylandPicture& wayland = *backend.wayland;
+    for (WaylandBuffer& buffer : wayland.buffers) {
+        DestroyWaylandBuffer(buffer);
+    }
+    for (wl_output* output : wayland.outputs) {
+        wl_output_destroy(output);
+    }
+    if (wayland.shm != nullptr) {
+        wl_shm_destroy(wayland.shm);
+    }
+    wl_registry_destroy(wayland.registry);
+    wl_display_flush(wayland.display);
+    wl_event_queue_destroy(wayland.queue);
+    backend.wayland.reset();
+}
+
+// The picture times a whole factor: the user's, else on Wayland the output's
+// scale, else 1. Under a compositor that scales windows up, the surface has
+// that many pixels to the point, so the factor counts screen pixels.
+void SizeWindow(const Window& window) {
+    const int outputScale = backend.wayland != nullptr ? backend.wayland->outputScale : 1;
+    const int factor = window.scale > 0 ? window.scale : outputScale;
+    const int width = window.framebuffer.width * factor;
+    const int height = window.framebuffer.height * factor;
+    backend.pixelsPerPoint =
+        width % outputScale == 0 && height % outputScale == 0 ? outputScale : 1;
+    backend.windowWidth = width / backend.pixelsPerPoint;
+    backend.windowHeight = height / backend.pixelsPerPoint;
+    SDL_SetWindowSize(backend.window, backend.windowWidth, backend.windowHeight);
+    SDL_SetWindowPosition(backend.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// Equal bounds declare the size fixed, so that a tiling compositor floats the
+// window rather than stretching it. SDL sends them to a Wayland compositor
+// only once the window is shown, and there before its first picture.
+void FixWindowSize() {
+    SDL_SetWindowMinimumSize(backend.window, backend.windowWidth, backend.windowHeight);
+    SDL_SetWindowMaximumSize(backend.window, backend.windowWidth, backend.windowHeight);
+}
+
+// A window that exists but cannot show its picture fails: it could be
+// neither seen nor knowingly closed.
+bool ShowSizedWindow(Window& window, std::string& error) {
+    if (std::string(SDL_GetCurrentVideoDriver()) == "wayland" && !OpenWaylandPicture(error)) {
+        return false;
+    }
+    SizeWindow(window);
+    // Nothing is ever dropped on the window; the events would carry strings
+    // for the receiver to free.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    SetIcon(backend.window);
+    SDL_ShowWindow(backend.window);
+    FixWindowSize();
+    backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (backend.arrow != nullptr) {
+        SDL_SetCursor(backend.arrow);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_StartTextInput();
+    SDL_RaiseWindow(backend.window);
+    const Uint32 flags = SDL_GetWindowFlags(backend.window);
+    backend.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    backend.pointerInside = (flags & SDL_WINDOW_MOUSE_FOCUS) != 0;
+    backend.surfaceStale = true;
+    if (PresentIfNeeded(window) == Shown::Never) {
+        error = std::string("no picture can be shown in it (") + SDL_GetError() + ")";
+        return false;
+    }
+    return true;
+}
+
+void CloseSdlWindow() {
+    if (backend.window != nullptr) {
+        if (backend.fullScreen) {
+            SDL_SetWindowFullscreen(backend.window, 0);
+        }
+        SDL_DestroyWindow(backend.window);
+    }
+    if (backend.wayland != nullptr) {
+        CloseWaylandPicture();
+    }
+    if (backend.arrow != nullptr) {
+        SDL_FreeCursor(backend.arrow);
+    }
+    SDL_Quit();
+    backend = Backend();
+}
+
 OpenResult Open(Window& window, std::string& error) {
     // Without it SDL loads the whole OpenGL stack for a window it fills in
     // software anyway.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Entries take digits, a point, signs and a few letters, none of which
     // needs a compose sequence, while reading the locale's compose table is a
-    // fifth of the start-up. A table the user names is still read.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // fifth of the start-up under X11. A table the user names is still read.
+    // Where there is no X display, the keyboard library of Wayland reads it
+    // instead, and complains of an empty one.
+    if (!EnvironmentValue("DISPLAY").empty()) {
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
+    }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
     // The click that activates the window also selects what it lands on.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A small tool left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The desktop entry's name, by which a compositor finds the icon.
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
     const bool driverChosen = !EnvironmentValue("SDL_VIDEODRIVER").empty();
     if (!driverChosen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());
@@ -429,29 +741,14 @@ OpenResult Open(Window& window, std::string& error) {
     }
     backend.window =
         SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         window.framebuffer.width, window.framebuffer.height, SDL_WINDOW_SHOWN);
-    if (backend.window == nullptr) {
-        error = SDL_GetError();
-        SDL_Quit();
+                         window.framebuffer.width, window.framebuffer.height, SDL_WINDOW_HIDDEN);
+    if (backend.window == nullptr || !ShowSizedWindow(window, error)) {
+        if (backend.window == nullptr) {
+            error = SDL_GetError();
+        }
+        CloseSdlWindow();
         return OpenResult::Failed;
     }
-    // Nothing is ever dropped on the window; the events would carry strings
-    // for the receiver to free.
-    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
-    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
-    SetIcon(backend.window);
-    backend.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (backend.arrow != nullptr) {
-        SDL_SetCursor(backend.arrow);
-    }
-    SDL_ShowCursor(SDL_ENABLE);
-    SDL_StartTextInput();
-    SDL_RaiseWindow(backend.window);
-    const Uint32 flags = SDL_GetWindowFlags(backend.window);
-    backend.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-    backend.pointerInside = (flags & SDL_WINDOW_MOUSE_FOCUS) != 0;
-    backend.surfaceStale = true;
-    PresentIfNeeded(window);
     return OpenResult::Opened;
 }
 
@@ -491,15 +788,7 @@ void WriteClipboard(Window& /*window*/, const std::string& utf8) {
 }
 
 void Close(Window& /*window*/) {
-    if (backend.fullScreen) {
-        SDL_SetWindowFullscreen(backend.window, 0);
-    }
-    SDL_DestroyWindow(backend.window);
-    if (backend.arrow != nullptr) {
-        SDL_FreeCursor(backend.arrow);
-    }
-    SDL_Quit();
-    backend = Backend();
+    CloseSdlWindow();
 }
 
 const WindowBackend SDL_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};

@@ -40,10 +40,12 @@ if [ "$actual_files" != "$expected_files" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-case $depends in
-    *libsdl2-2.0-0*) ;;
-    *) fail "Depends lacks the SDL library: $depends" ;;
-esac
+for library in libsdl2-2.0-0 libegl1 libx11-6 libxkbcommon0; do
+    case $depends in
+        *"$library"*) ;;
+        *) fail "Depends lacks $library: $depends" ;;
+    esac
+done
 
 # Lintian tells fortification and immediate binding only as information.
 lintian --display-info "$deb" >"$work_dir/lintian.txt" 2>"$work_dir/lintian.err" ||

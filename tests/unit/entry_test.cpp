@@ -235,3 +235,64 @@ TEST_F(EntryTest, PastedEntryIsAppliedOnTheSamePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pixel of the box set behind the program's back: it stays until the
+// program draws there, which shows whether a pass drew at all.
+constexpr uint32_t MARK = 0xFF0000;
+
+void MarkBox(int field) {
+    const int y = FIELDS[field].boxTop;
+    MemoryWindow().window->framebuffer.pixels[static_cast<size_t>(y) * 320 + BOX_LEFT] = MARK;
+}
+
+bool Marked(int field) {
+    return ScreenPixel(BOX_LEFT, FIELDS[field].boxTop) == MARK;
+}
+
+TEST_F(EntryTest, APassThatWouldDrawTheSamePixelsDrawsNothing) {
+    Type("1920");
+    MarkBox(FIELD_WIDTH);
+    MarkBox(FIELD_HEIGHT);
+    Pass();
+    Pass();
+    EXPECT_TRUE(Marked(FIELD_WIDTH)) << "the unchanged entry was drawn again";
+    EXPECT_TRUE(Marked(FIELD_HEIGHT)) << "the unchanged height was drawn again";
+
+    // What changes is drawn, and whole: the height's box is filled anew.
+    Type("0");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "19200");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "19200");
+    EXPECT_FALSE(Marked(FIELD_HEIGHT));
+
+    // The same once the other box is typed into, and a ratio that recomputes
+    // both boxes to what they show draws neither.
+    Select(FIELD_HEIGHT);
+    Type("1080");
+    Select(FIELD_RATIO_W);
+    Type("1");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "1080");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1080");
+    MarkBox(FIELD_WIDTH);
+    MarkBox(FIELD_HEIGHT);
+    Pass();
+    EXPECT_TRUE(Marked(FIELD_WIDTH));
+    EXPECT_TRUE(Marked(FIELD_HEIGHT));
+}
+
+// A box emptied by a selection shows nothing, whatever it showed before:
+// selected by a click and left by Tab on the same pass, it shows its number.
+TEST_F(EntryTest, ABoxLeftOnThePassItWasSelectedShowsItsNumber) {
+    TypeKey("\t");
+    Pass();  // polls the Tab for the next pass
+    ASSERT_EQ(BoxText(FIELD_HEIGHT), "1");
+    SetMouse(100, FIELDS[FIELD_HEIGHT].boxTop + 8, 1);
+    Pass();
+    SetMouse(100, FIELDS[FIELD_HEIGHT].boxTop + 8, 0);
+    Pass();
+    EXPECT_EQ(activeField, FIELD_RATIO_W);
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1");
+}
+
+}  // namespace

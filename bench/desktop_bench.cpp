@@ -1,0 +1,606 @@
+// Runs the real program, a yardstick X client and a bare 10 ms sleep loop
+// side by side, run after run, on the X server named by DISPLAY and, given a
+// headless compositor's runtime directory, the program on Wayland in the
+// same runs. Prints each figure beside its target as met or missed. A missed
+// target is a result, not an error: the exit status is 1 only where
+// something could not be measured.
+//
+// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/select.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/glyphs.h"
+#include "process.h"
+#include "wayland_desktop.h"
+
+namespace {
+
+constexpr double IDLE_SECONDS = 10;
+// Start-up work still finishing after the first frame is not idling.
+constexpr auto SETTLE_TIME = std::chrono::milliseconds(200);
+constexpr int KEYS_PER_RUN = 30;
+constexpr auto POLL_INTERVAL = std::chrono::microseconds(200);
+constexpr auto WINDOW_TIMEOUT = std::chrono::seconds(10);
+constexpr auto SCREEN_TIMEOUT = std::chrono::seconds(1);
+constexpr unsigned long PANEL_GRAY = 0xB4B9A7;
+constexpr unsigned long BLACK = 0x000000;
+constexpr unsigned long WHITE = 0xFFFFFF;
+
+// Targets on X11.
+constexpr double LAUNCH_PER_YARDSTICK = 0.35;
+constexpr double MAPPED_LIBRARIES = 12;
+constexpr double THREADS = 1;
+constexpr double IDLE_PER_SLEEP_LOOP = 1.5;
+constexpr double KEY_MEDIAN_MS = 6;
+constexpr double KEY_P90_MS = 10;
+
+// What the program did on X11 through SDL before it had an X11 backend of
+// its own, which the SDL backend on Wayland must not fall behind: launch in
+// 1.04 times xcalc's, 10.3 MB, 51 libraries, 1 thread, and 0.68 % of a core
+// idle beside a sleep loop's 0.20 to 0.28 %, so at most 2.4 times the loop's.
+constexpr double SDL_LAUNCH_PER_YARDSTICK = 1.04;
+constexpr double SDL_PEAK_MEGABYTES = 10.3;
+constexpr double SDL_MAPPED_LIBRARIES = 51;
+constexpr double SDL_THREADS = 1;
+constexpr double SDL_IDLE_PER_SLEEP_LOOP = 2.4;
+
+// The Width and Height boxes with their frames: where a typed digit shows.
+struct Region {
+    int x;
+    int y;
+    unsigned width;
+    unsigned height;
+};
+constexpr Region ENTRY_REGION = {79, 15, 59, 51};
+
+Display* display;
+bool xError = false;
+int failures = 0;
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "desktop_bench: %s\n", what.c_str());
+    ++failures;
+}
+
+// A window that is not yet viewable answers XGetImage with an error; the
+// caller just polls again.
+int NoteError(Display*, XErrorEvent*) {
+    xError = true;
+    return 0;
+}
+
+bool WaitForXEvent(Clock::time_point deadline) {
+    while (XPending(display) == 0) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return false;
+        }
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        timeval timeout = {static_cast<time_t>(micros / 1000000),
+                           static_cast<suseconds_t>(micros % 1000000)};
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(ConnectionNumber(display), &readable);
+        select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &timeout);
+    }
+    return true;
+}
+
+// Forgets the windows mapped so far, so that the next one seen is the new
+// program's.
+void ForgetEvents() {
+    XSync(display, True);
+}
+
+// The first top-level window mapped since the events were last forgotten.
+std::optional<Window> WaitForMappedWindow() {
+    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
+    while (WaitForXEvent(deadline)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display)) {
+            return event.xmap.window;
+        }
+    }
+    return std::nullopt;
+}
+
+XImage* Capture(Window window, const Region& region) {
+    xError = false;
+    XImage* image = XGetImage(display, window, region.x, region.y, region.width, region.height,
+                              AllPlanes, ZPixmap);
+    XSync(display, False);
+    if (xError && image != nullptr) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+bool SamePicture(XImage* a, XImage* b) {
+    for (int y = 0; y < a->height; ++y) {
+        if (std::memcmp(a->data + y * a->bytes_per_line, b->data + y * b->bytes_per_line,
+                        static_cast<size_t>(a->width) * (a->bits_per_pixel / 8)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The panel is filled and the Height box shows the digit 1: what the first
+// pass draws.
+bool ShowsFirstFrame(Window window) {
+    XImage* image = Capture(window, {0, 0, 88, 64});
+    if (image == nullptr) {
+        return false;
+    }
+    bool shown = XGetPixel(image, 40, 40) == PANEL_GRAY;
+    for (int y = 0; y < 16 && shown; ++y) {
+        for (int x = 0; x < 8 && shown; ++x) {
+            const bool ink = GLYPHS_8X16['1'][y] & (0x80 >> x);
+            shown = XGetPixel(image, 80 + x, 48 + y) == (ink ? BLACK : WHITE);
+        }
+    }
+    XDestroyImage(image);
+    return shown;
+}
+
+std::optional<double> WaitForFirstFrame(Window window, Clock::time_point launched) {
+    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
+    while (Clock::now() < deadline) {
+        if (ShowsFirstFrame(window)) {
+            return MillisecondsSince(launched);
+        }
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+    return std::nullopt;
+}
+
+void SendKey(KeySym symbol, bool press) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), press ? True : False, 0);
+    XFlush(display);
+}
+
+// Milliseconds from each press of the digit 1 to the first change of the
+// entry boxes. Five digits fill the Width entry and the sixth clears it, so
+// every press changes the picture.
+std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
+    // The yardstick's window may lie over the program's, and a covered part
+    // of a window reads back undefined.
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Presses fall at random moments of the program's polling cycle.
+    std::uniform_int_distribution<int> pause(15, 45);
+    std::vector<double> latencies;
+    for (int key = 0; key < KEYS_PER_RUN; ++key) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        XImage* before = Capture(window, ENTRY_REGION);
+        if (before == nullptr) {
+            break;
+        }
+        SendKey(XK_1, true);
+        const auto pressed = Clock::now();
+        const auto deadline = pressed + SCREEN_TIMEOUT;
+        while (Clock::now() < deadline) {
+            XImage* now = Capture(window, ENTRY_REGION);
+            const bool changed = now != nullptr && !SamePicture(before, now);
+            if (now != nullptr) {
+                XDestroyImage(now);
+            }
+            if (changed) {
+                latencies.push_back(MillisecondsSince(pressed));
+                break;
+            }
+            std::this_thread::sleep_for(POLL_INTERVAL);
+        }
+        SendKey(XK_1, false);
+        XDestroyImage(before);
+    }
+    return latencies;
+}
+
+// What one of the measured processes showed, a value per run.
+struct Figures {
+    std::vector<double> launch;  // ms
+    std::vector<double> mapped;  // ms, where it differs from launch
+    std::vector<double> peakMegabytes;
+    std::vector<double> libraries;
+    std::vector<double> threads;
+    std::vector<double> idlePercent;
+    bool sdlMapped = false;
+};
+
+// A process of the current run.
+struct Running {
+    const char* name;
+    pid_t pid;
+    Figures* figures;
+    long long threads = 0;  // the most seen
+};
+
+void NoteThreads(std::vector<Running>& running) {
+    for (Running& process : running) {
+        process.threads = std::max(process.threads, StatusValue(process.pid, "Threads"));
+    }
+}
+
+// The processes still running, each charged for its share of the same
+// interval of idling.
+void MeasureIdle(std::vector<Running>& running) {
+    std::this_thread::sleep_for(SETTLE_TIME);
+    std::vector<long long> before;
+    for (const Running& process : running) {
+        before.push_back(ProcessorNanoseconds(process.pid));
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(IDLE_SECONDS));
+    NoteThreads(running);
+    std::vector<Running> alive;
+    for (size_t i = 0; i < running.size(); ++i) {
+        const long long after = ProcessorNanoseconds(running[i].pid);
+        if (const std::optional<int> status =
+                WaitForExit(running[i].pid, std::chrono::milliseconds(0))) {
+            Fail(std::string(running[i].name) + " ended by itself while idle, status " +
+                 std::to_string(*status));
+            continue;
+        }
+        running[i].figures->idlePercent.push_back(100.0 * static_cast<double>(after - before[i]) /
+                                                  1e9 / IDLE_SECONDS);
+        alive.push_back(running[i]);
+    }
+    running = alive;
+}
+
+void NoteMemoryAndLibraries(const Running& process) {
+    const std::vector<std::string> libraries = MappedLibraries(process.pid);
+    process.figures->libraries.push_back(static_cast<double>(libraries.size()));
+    process.figures->sdlMapped |= std::any_of(
+        libraries.begin(), libraries.end(),
+        [](const std::string& path) { return path.find("/libSDL2") != std::string::npos; });
+    process.figures->peakMegabytes.push_back(
+        static_cast<double>(StatusValue(process.pid, "VmHWM")) / 1024.0);
+    process.figures->threads.push_back(static_cast<double>(process.threads));
+}
+
+struct ProgramWindow {
+    pid_t pid;
+    Window window;
+};
+
+// The program on X11, to its first finished frame.
+std::optional<ProgramWindow> LaunchOnX11(const std::string& path, std::vector<Running>& running,
+                                         Figures& figures) {
+    ForgetEvents();
+    const auto launched = Clock::now();
+    const pid_t pid = Launch(path);
+    const std::optional<Window> window = WaitForMappedWindow();
+    const std::optional<double> frame =
+        window ? WaitForFirstFrame(*window, launched) : std::nullopt;
+    if (!frame) {
+        Fail(path + " showed no first frame on X11");
+        Stop(pid);
+        return std::nullopt;
+    }
+    figures.launch.push_back(*frame);
+    running.push_back({"kestrum on X11", pid, &figures});
+    return ProgramWindow{pid, *window};
+}
+
+// The yardstick, to its window mapped.
+void LaunchYardstick(const std::string& path, std::vector<Running>& running, Figures& figures) {
+    ForgetEvents();
+    const auto launched = Clock::now();
+    LaunchOptions options;
+    options.quiet = true;  // its complaints about missing fonts and bitmaps
+    const pid_t pid = Launch(path, options);
+    if (!WaitForMappedWindow()) {
+        Fail(path + " mapped no window");
+        Stop(pid);
+        return;
+    }
+    figures.launch.push_back(MillisecondsSince(launched));
+    running.push_back({"xcalc", pid, &figures});
+}
+
+// The program on Wayland, to its window mapped and to the first screenshot
+// that shows the panel. The compositor maps a window at its first picture,
+// but may show it only once the window has answered the size it was given.
+bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
+                     std::vector<Running>& running, Figures& figures) {
+    desktop.ForgetEvents();
+    const auto launched = Clock::now();
+    const pid_t pid = Launch(path, desktop.ClientOptions());
+    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
+    bool mapped = false;
+    std::optional<int> status;
+    // A program that gives up on Wayland ends without a window.
+    while (!mapped && !status && Clock::now() < deadline) {
+        mapped = desktop.WaitForWindow(
+            pid, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+        status = mapped ? std::nullopt : WaitForExit(pid, std::chrono::milliseconds(0));
+    }
+    if (!mapped) {
+        Fail(path + " mapped no window on Wayland" +
+             (status ? ", ended with status " + std::to_string(*status) : ""));
+        if (!status) {
+            Stop(pid);
+        }
+        return false;
+    }
+    const double toMapped = MillisecondsSince(launched);
+    while (!desktop.ShowsPanel()) {
+        if (Clock::now() >= deadline) {
+            Fail(path + " mapped a window on Wayland that never showed the panel");
+            Stop(pid);
+            return false;
+        }
+    }
+    figures.launch.push_back(MillisecondsSince(launched));
+    figures.mapped.push_back(toMapped);
+    running.push_back({"kestrum on Wayland", pid, &figures});
+    return true;
+}
+
+// q ends the program with status 0; the others are killed.
+void EndRun(const std::vector<Running>& running, pid_t programOnX11) {
+    for (const Running& process : running) {
+        if (process.pid != programOnX11) {
+            Stop(process.pid);
+            continue;
+        }
+        SendKey(XK_q, true);
+        SendKey(XK_q, false);
+        const std::optional<int> status = WaitForExit(process.pid, std::chrono::seconds(2));
+        if (status != 0) {
+            Fail("kestrum on X11 did not quit with status 0 on q");
+            if (!status) {
+                Stop(process.pid);
+            }
+        }
+    }
+}
+
+std::optional<double> Median(const std::vector<double>& values) {
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return Quantile(values, 0.5);
+}
+
+std::optional<double> Highest(const std::vector<double>& values) {
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return *std::max_element(values.begin(), values.end());
+}
+
+std::string Summary(const std::vector<double>& values, const char* format) {
+    if (values.empty()) {
+        return "-";
+    }
+    char text[96];
+    const std::string pattern = std::string(format) + " (" + format + "-" + format + ")";
+    std::snprintf(text, sizeof text, pattern.c_str(), Quantile(values, 0.5),
+                  *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return text;
+}
+
+std::string Verdict(std::optional<double> value, double limit) {
+    if (!value) {
+        return "not measured";
+    }
+    return *value <= limit ? "met" : "missed";
+}
+
+// `value` against `factor` times `base`, with the ratio shown.
+std::string RelativeVerdict(std::optional<double> value, std::optional<double> base, double factor,
+                            const char* baseName) {
+    if (!value || !base || *base <= 0) {
+        return "not measured";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%s: %.3g x %s", *value <= factor * *base ? "met" : "missed",
+                  *value / *base, baseName);
+    return text;
+}
+
+void PrintRow(const std::string& figure, const std::vector<std::string>& cells,
+              const std::string& target, const std::string& verdict) {
+    std::printf("%-34s", figure.c_str());
+    for (const std::string& cell : cells) {
+        std::printf(" %-20s", cell.c_str());
+    }
+    std::printf(" %-22s %s\n", target.c_str(), verdict.c_str());
+}
+
+void PrintSdlRow(const Figures& program) {
+    if (program.libraries.empty()) {
+        PrintRow("libSDL2 mapped", {"-", "-", "-"}, "no", "not measured");
+        return;
+    }
+    PrintRow("libSDL2 mapped", {program.sdlMapped ? "yes" : "no", "-", "-"}, "no",
+             program.sdlMapped ? "missed" : "met");
+}
+
+void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
+                     const Figures& sleepLoop, const std::vector<double>& keys) {
+    std::printf(
+        "On X11, %d interleaved runs; median (min-max) over runs; key presses: all %zu of the "
+        "runs\n\n",
+        runs, keys.size());
+    PrintRow("figure", {"kestrum", "xcalc", "sleep loop"}, "target", "verdict");
+    PrintRow("launch to first frame, ms",
+             {Summary(program.launch, "%.1f"), Summary(yardstick.launch, "%.1f"), "-"},
+             "<= 0.35 x xcalc's",
+             RelativeVerdict(Median(program.launch), Median(yardstick.launch), LAUNCH_PER_YARDSTICK,
+                             "xcalc's"));
+    PrintRow("peak RSS (VmHWM), MB",
+             {Summary(program.peakMegabytes, "%.1f"), Summary(yardstick.peakMegabytes, "%.1f"),
+              Summary(sleepLoop.peakMegabytes, "%.1f")},
+             "<= xcalc's",
+             RelativeVerdict(Median(program.peakMegabytes), Median(yardstick.peakMegabytes), 1,
+                             "xcalc's"));
+    PrintRow("libraries mapped",
+             {Summary(program.libraries, "%.0f"), Summary(yardstick.libraries, "%.0f"),
+              Summary(sleepLoop.libraries, "%.0f")},
+             "<= 12", Verdict(Median(program.libraries), MAPPED_LIBRARIES));
+    PrintSdlRow(program);
+    PrintRow("threads",
+             {Summary(program.threads, "%.0f"), Summary(yardstick.threads, "%.0f"),
+              Summary(sleepLoop.threads, "%.0f")},
+             "1", Verdict(Highest(program.threads), THREADS));
+    PrintRow("idle CPU over 10 s, % of a core",
+             {Summary(program.idlePercent, "%.2f"), Summary(yardstick.idlePercent, "%.2f"),
+              Summary(sleepLoop.idlePercent, "%.2f")},
+             "<= 1.5 x sleep loop's",
+             RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
+                             IDLE_PER_SLEEP_LOOP, "sleep loop's"));
+    const std::optional<double> keyMedian = Median(keys);
+    const std::optional<double> keyP90 =
+        keys.empty() ? std::nullopt : std::optional<double>(Quantile(keys, 0.9));
+    char median[32] = "-";
+    char p90[32] = "-";
+    if (!keys.empty()) {
+        std::snprintf(median, sizeof median, "%.1f", *keyMedian);
+        std::snprintf(p90, sizeof p90, "%.1f", *keyP90);
+    }
+    PrintRow("key to changed pixels, median, ms", {median, "-", "-"}, "<= 6",
+             Verdict(keyMedian, KEY_MEDIAN_MS));
+    PrintRow("key to changed pixels, p90, ms", {p90, "-", "-"}, "<= 10",
+             Verdict(keyP90, KEY_P90_MS));
+}
+
+void PrintWaylandFigures(const Figures& program, const Figures& programOnX11,
+                         const Figures& yardstick, const Figures& sleepLoop) {
+    std::printf(
+        "\nThe SDL backend on Wayland (headless sway) in the same runs, against what it did on X11 "
+        "before the X11 backend;\nlaunch to the first of screenshots taken one after another that "
+        "shows the panel\n\n");
+    PrintRow("figure", {"kestrum, Wayland", "kestrum, X11"}, "target", "verdict");
+    PrintRow("launch to window mapped, ms", {Summary(program.mapped, "%.1f"), "-"}, "-", "-");
+    PrintRow("launch to panel on screen, ms",
+             {Summary(program.launch, "%.1f"), Summary(programOnX11.launch, "%.1f")},
+             "<= 1.04 x xcalc's",
+             RelativeVerdict(Median(program.launch), Median(yardstick.launch),
+                             SDL_LAUNCH_PER_YARDSTICK, "xcalc's"));
+    PrintRow("peak RSS (VmHWM), MB",
+             {Summary(program.peakMegabytes, "%.1f"), Summary(programOnX11.peakMegabytes, "%.1f")},
+             "<= 10.3", Verdict(Median(program.peakMegabytes), SDL_PEAK_MEGABYTES));
+    PrintRow("libraries mapped",
+             {Summary(program.libraries, "%.0f"), Summary(programOnX11.libraries, "%.0f")}, "<= 51",
+             Verdict(Median(program.libraries), SDL_MAPPED_LIBRARIES));
+    PrintRow("threads", {Summary(program.threads, "%.0f"), Summary(programOnX11.threads, "%.0f")},
+             "1", Verdict(Highest(program.threads), SDL_THREADS));
+    PrintRow("idle CPU over 10 s, % of a core",
+             {Summary(program.idlePercent, "%.2f"), Summary(programOnX11.idlePercent, "%.2f")},
+             "<= 2.4 x sleep loop's",
+             RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
+                             SDL_IDLE_PER_SLEEP_LOOP, "sleep loop's"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR]\n",
+                     argv[0]);
+        return 2;
+    }
+    const int runs = std::max(1, std::atoi(argv[1]));
+    const std::string programPath = argv[2];
+    const std::string yardstickPath = argv[3];
+    const std::string sleepLoopPath = argv[4];
+    display = XOpenDisplay(nullptr);
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (display == nullptr ||
+        !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        std::fprintf(stderr, "desktop_bench: needs an X server with XTest on DISPLAY\n");
+        return 2;
+    }
+    XSetErrorHandler(NoteError);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    std::unique_ptr<WaylandDesktop> wayland;
+    if (argc == 6) {
+        wayland = std::make_unique<WaylandDesktop>();
+        std::string error;
+        if (!wayland->Connect(argv[5], error)) {
+            std::fprintf(stderr, "desktop_bench: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    std::mt19937 random(6);
+    Figures program;
+    Figures yardstick;
+    Figures sleepLoop;
+    Figures programOnWayland;
+    std::vector<double> keys;
+    bool tryWayland = wayland != nullptr;
+    for (int run = 1; run <= runs; ++run) {
+        std::fprintf(stderr, "desktop_bench: run %d of %d\n", run, runs);
+        std::vector<Running> running;
+        // Each goes first in every other run, so that neither always meets
+        // the caches the other warmed.
+        std::optional<ProgramWindow> onX11;
+        if (run % 2 == 1) {
+            onX11 = LaunchOnX11(programPath, running, program);
+            LaunchYardstick(yardstickPath, running, yardstick);
+        } else {
+            LaunchYardstick(yardstickPath, running, yardstick);
+            onX11 = LaunchOnX11(programPath, running, program);
+        }
+        // A program that fails there once would only make every run wait
+        // for it in vain.
+        if (tryWayland && !LaunchOnWayland(programPath, *wayland, running, programOnWayland)) {
+            std::fprintf(stderr, "desktop_bench: not launched on Wayland again\n");
+            tryWayland = false;
+        }
+        running.push_back({"the sleep loop", Launch(sleepLoopPath), &sleepLoop});
+        NoteThreads(running);
+        MeasureIdle(running);
+        const bool programIdled =
+            onX11 && std::any_of(running.begin(), running.end(),
+                                 [&](const Running& process) { return process.pid == onX11->pid; });
+        if (programIdled) {
+            const std::vector<double> latencies = KeyToScreen(onX11->window, random);
+            if (latencies.size() != KEYS_PER_RUN) {
+                Fail(std::to_string(latencies.size()) + " of " + std::to_string(KEYS_PER_RUN) +
+                     " keys reached the screen");
+            }
+            keys.insert(keys.end(), latencies.begin(), latencies.end());
+        }
+        NoteThreads(running);
+        for (const Running& process : running) {
+            NoteMemoryAndLibraries(process);
+        }
+        EndRun(running, onX11 ? onX11->pid : 0);
+    }
+
+    PrintX11Figures(runs, program, yardstick, sleepLoop, keys);
+    if (wayland) {
+        PrintWaylandFigures(programOnWayland, program, yardstick, sleepLoop);
+    }
+    std::fflush(stdout);
+    XCloseDisplay(display);
+    return failures == 0 ? 0 : 1;
+}

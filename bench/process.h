@@ -1,0 +1,41 @@
+// Starting the measured processes and reading what the kernel counts of
+// them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+struct LaunchOptions {
+    // "NAME=value" sets a variable, "NAME" removes it; the rest is inherited.
+    std::vector<std::string> environment;
+    // Root hands the process to this account; nullopt keeps the caller's.
+    std::optional<uid_t> uid;
+    std::optional<gid_t> gid;
+    // Its standard error goes nowhere: for chatter that is not ours.
+    bool quiet = false;
+};
+
+pid_t Launch(const std::string& path, const LaunchOptions& options = {});
+// The exit status (128 + signal when killed), or nullopt if still running
+// after `patience`.
+std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds patience);
+void Stop(pid_t pid);
+
+double MillisecondsSince(Clock::time_point start);
+
+// Time on a processor, in nanoseconds, of all the process's threads; -1 once
+// it is gone.
+long long ProcessorNanoseconds(pid_t pid);
+// A number from /proc/PID/status ("VmHWM", "Threads"), -1 if absent.
+long long StatusValue(pid_t pid, const std::string& key);
+// The distinct shared objects the process has mapped, by path.
+std::vector<std::string> MappedLibraries(pid_t pid);
+
+// The q-quantile, interpolated between neighbours; `values` not empty.
+double Quantile(std::vector<double> values, double q);
