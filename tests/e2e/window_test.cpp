@@ -113,9 +113,8 @@ TEST_F(WindowTest, ShowsThePanel) {
     EXPECT_TRUE(session.CellMatchesGlyph(11, 30, ' ', BLACK, PANEL_GRAY));
 }
 
-// Without a window manager, as on the test server, the window keeps its size
-// in full screen and shows a corner of the enlarged picture; with one it
-// fills the screen. Either way the picture changes, and must come back.
+// With no window manager, as here, the window covers the screen by itself;
+// the picture changes, and must come back.
 TEST_F(WindowTest, AltEnterSwitchesToFullScreenAndBackKeepingThePictureAndQueuingNothing) {
     const Picture before = session.Capture();
     session.PressKey(XK_Return, {XK_Alt_L});

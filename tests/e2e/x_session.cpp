@@ -11,6 +11,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "assets/glyphs.h"
@@ -22,6 +27,10 @@ constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
 // Several passes of a loop that polls the mouse every 10 ms.
 constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
 constexpr int SERVER_START_MILLISECONDS = 10000;
+// How long a window manager may take to frame a window once it runs.
+constexpr auto PROBE_PATIENCE = std::chrono::milliseconds(2000);
+// A request's source in EWMH messages: a pager or the user, not the program.
+constexpr long FROM_USER = 2;
 
 // Xlib's default handler ends the process; a test should rather fail.
 int lastXError = 0;
@@ -41,6 +50,25 @@ bool ReadDisplayNumber(int fd, std::string& number) {
         number += c;
     }
     return false;
+}
+
+// The window a property of type WINDOW names, or 0.
+Window PropertyWindow(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Window value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_WINDOW && format == 32 && count == 1) {
+            value = *reinterpret_cast<Window*>(data);
+        }
+        XFree(data);
+    }
+    return value;
 }
 
 unsigned long PropertyCardinal(Display* display, Window window, Atom property, bool& found) {
@@ -63,7 +91,129 @@ unsigned long PropertyCardinal(Display* display, Window window, Atom property, b
     return value;
 }
 
+// What the window's pixel values show, as 0x00RRGGBB: from the visual's
+// masks where it has them, else from its colour map.
+class PixelColours {
+  public:
+    PixelColours(Display* display, Visual* visual, Colormap colourMap)
+        : display_(display), visual_(visual), colourMap_(colourMap) {}
+
+    uint32_t Of(unsigned long pixel) {
+        if (visual_->c_class == TrueColor) {
+            return Channel(pixel, visual_->red_mask) << 16 |
+                   Channel(pixel, visual_->green_mask) << 8 | Channel(pixel, visual_->blue_mask);
+        }
+        const auto known = mapped_.find(pixel);
+        if (known != mapped_.end()) {
+            return known->second;
+        }
+        XColor colour = {};
+        colour.pixel = pixel;
+        XQueryColor(display_, colourMap_, &colour);
+        const uint32_t rgb = static_cast<uint32_t>(colour.red >> 8) << 16 |
+                             static_cast<uint32_t>(colour.green >> 8) << 8 | colour.blue >> 8;
+        mapped_.emplace(pixel, rgb);
+        return rgb;
+    }
+
+  private:
+    // The channel under `mask`, stretched to 8 bits.
+    static uint32_t Channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0) {
+            return 0;
+        }
+        const int shift = __builtin_ctzl(mask);
+        const unsigned long largest = mask >> shift;
+        return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / largest);
+    }
+
+    Display* display_;
+    Visual* visual_;
+    Colormap colourMap_;
+    std::map<unsigned long, uint32_t> mapped_;
+};
+
+Window ParentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return 0;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent;
+}
+
+// The program's window is the client the manager reparents, somewhere below
+// the root; without a manager, one of the root's children.
+Window FindByPid(Display* display, Window parent, Atom pidAtom, unsigned long pid) {
+    Window root = 0;
+    Window parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count)) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        bool hasPid = false;
+        XWindowAttributes attributes;
+        if (PropertyCardinal(display, children[i], pidAtom, hasPid) == pid && hasPid &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+            found = children[i];
+        } else {
+            found = FindByPid(display, children[i], pidAtom, pid);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+// Each manager with what keeps it to this one server and its own settings:
+// no compositor (the window's own pixels are read back), no session manager.
+std::vector<std::string> ManagerCommand(WindowManager manager) {
+    switch (manager) {
+        case WindowManager::OPENBOX:
+            return {"openbox", "--sm-disable"};
+        case WindowManager::XFWM4:
+            // It keeps its settings behind a session bus of its own.
+            return {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+        case WindowManager::METACITY:
+            // A bus of its own too, so none is started on the server that
+            // would outlive the test.
+            return {"dbus-run-session", "--", "metacity", "--no-composite", "--sm-disable"};
+        case WindowManager::NONE:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
+
+const char* NameOf(WindowManager manager) {
+    switch (manager) {
+        case WindowManager::NONE:
+            return "NoManager";
+        case WindowManager::OPENBOX:
+            return "Openbox";
+        case WindowManager::XFWM4:
+            return "Xfwm4";
+        case WindowManager::METACITY:
+            return "Metacity";
+    }
+    return "";
+}
+
+std::ostream& operator<<(std::ostream& stream, const Rectangle& rectangle) {
+    return stream << rectangle.width << "x" << rectangle.height << " at " << rectangle.x << ","
+                  << rectangle.y;
+}
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -82,16 +232,26 @@ XSession::~XSession() {
     if (display_ != nullptr) {
         XCloseDisplay(display_);
     }
+    // The manager ends once its server is gone, and a session bus started
+    // for it goes with it; killed first, it would leave the bus behind.
+    constexpr std::chrono::milliseconds KILL_NOW{0};
+    program_.WaitForExit(KILL_NOW);
+    server_.WaitForExit(KILL_NOW);
+    manager_.WaitForExit(DEFAULT_TIMEOUT);
+    if (!configHome_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configHome_, ignored);
+    }
 }
 
-::testing::AssertionResult XSession::StartServer() {
+::testing::AssertionResult XSession::StartServer(const SessionOptions& options) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return ::testing::AssertionFailure() << "pipe2 failed";
     }
     std::string error;
     const bool started = server_.Start(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"},
         {}, error, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
@@ -113,22 +273,128 @@ XSession::~XSession() {
     if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
         return ::testing::AssertionFailure() << "Xvfb lacks the XTEST extension";
     }
+    if (!options.resources.empty()) {
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(options.resources.data()),
+                        static_cast<int>(options.resources.size()));
+    }
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    Flush();
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult XSession::StartManager(WindowManager manager) {
+    managerKind_ = manager;
+    if (manager == WindowManager::NONE) {
+        return ::testing::AssertionSuccess();
+    }
+    char configTemplate[] = "/tmp/kestrum-e2e-manager-XXXXXX";
+    if (mkdtemp(configTemplate) == nullptr) {
+        return ::testing::AssertionFailure() << "cannot make a settings folder for the manager";
+    }
+    configHome_ = configTemplate;
+    std::string error;
+    if (!manager_.Start(
+            ManagerCommand(manager),
+            {"DISPLAY=" + displayName_, "XDG_CONFIG_HOME=" + configHome_ + "/config",
+             "XDG_CACHE_HOME=" + configHome_ + "/cache", "XDG_DATA_HOME=" + configHome_ + "/data",
+             "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "NO_AT_BRIDGE=1", "WAYLAND_DISPLAY"},
+            error)) {
+        return ::testing::AssertionFailure() << "cannot start " << NameOf(manager) << ": " << error;
+    }
+    // A manager owns WM_S0 and names its check window on the root once it
+    // has taken the screen; it manages new windows once it frames one. A
+    // window mapped while it still starts may be lost, so each probe waits
+    // only a while before the next is tried.
+    const Window root = DefaultRootWindow(display_);
+    const Atom selection = XInternAtom(display_, "WM_S0", False);
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool taken = WaitFor([&] {
+        if (!manager_.Running()) {
+            return true;
+        }
+        const Window checkWindow = PropertyWindow(display_, root, check);
+        lastXError = 0;
+        const bool named = XGetSelectionOwner(display_, selection) != 0 && checkWindow != 0 &&
+                           PropertyWindow(display_, checkWindow, check) == checkWindow;
+        XSync(display_, False);
+        return named && lastXError == 0;
+    });
+    const bool managing =
+        taken && WaitFor([&] {
+            if (!manager_.Running()) {
+                return true;
+            }
+            const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 100, 100, 0, 0, 0);
+            XMapWindow(display_, probe);
+            Flush();
+            const bool framed =
+                WaitFor([&] { return ParentOf(display_, probe) != root; }, PROBE_PATIENCE);
+            XDestroyWindow(display_, probe);
+            Flush();
+            return framed;
+        });
+    if (!manager_.Running()) {
+        return ::testing::AssertionFailure() << NameOf(manager) << " ended: " << manager_.Output();
+    }
+    if (!managing) {
+        return ::testing::AssertionFailure()
+               << NameOf(manager) << " does not manage the screen: " << manager_.Output();
+    }
+    // Its own windows and the probes are no concern of the tests.
+    WindowWasCreated();
+    windowCreated_ = false;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult XSession::Start(const SessionOptions& options) {
+    ::testing::AssertionResult server = StartServer(options);
+    if (!server) {
+        return server;
+    }
+    ::testing::AssertionResult manager = StartManager(options.manager);
+    if (!manager) {
+        return manager;
+    }
+    // Only the X server named here, whatever display the tests run under,
+    // and at the scale the test sets.
+    std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
+                                        "SDL_VIDEODRIVER", "KESTRUM_SCALE", "GDK_SCALE"};
+    changes.insert(changes.end(), options.environment.begin(), options.environment.end());
+    std::vector<std::string> command = {options.program};
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+    std::string error;
+    if (!program_.Start(command, changes, error)) {
+        return ::testing::AssertionFailure() << "cannot start " << options.program << ": " << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool XSession::WindowWasCreated() {
+    bool created = false;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        created = created || event.type == CreateNotify;
+    }
+    windowCreated_ = windowCreated_ || created;
+    return windowCreated_;
 }
 
 ::testing::AssertionResult XSession::Launch(const std::string& program,
                                             const std::vector<std::string>& environment) {
-    ::testing::AssertionResult server = StartServer();
-    if (!server) {
-        return server;
-    }
-    std::string error;
-    // Only the X server named here, whatever display the tests run under.
-    std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
-                                        "SDL_VIDEODRIVER"};
-    changes.insert(changes.end(), environment.begin(), environment.end());
-    if (!program_.Start({program}, changes, error)) {
-        return ::testing::AssertionFailure() << "cannot start " << program << ": " << error;
+    SessionOptions options;
+    options.program = program;
+    options.environment = environment;
+    return Launch(options);
+}
+
+::testing::AssertionResult XSession::Launch(const SessionOptions& options) {
+    ::testing::AssertionResult started = Start(options);
+    if (!started) {
+        return started;
     }
     ::testing::AssertionResult window = FindWindow();
     if (!window) {
@@ -168,26 +434,9 @@ void XSession::Unfocus() {
         if (!program_.Running()) {
             return true;
         }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-            return false;
-        }
-        for (unsigned int i = 0; i < count && window_ == 0; ++i) {
-            bool hasPid = false;
-            XWindowAttributes attributes;
-            if (PropertyCardinal(display_, children[i], pidAtom, hasPid) ==
-                    static_cast<unsigned long>(program_.Pid()) &&
-                hasPid && XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable) {
-                window_ = children[i];
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
+        // A window that goes away while the tree is walked is no error.
+        window_ = FindByPid(display_, DefaultRootWindow(display_), pidAtom,
+                            static_cast<unsigned long>(program_.Pid()));
         return window_ != 0;
     });
     if (!program_.Running()) {
@@ -321,20 +570,23 @@ void XSession::SendCloseRequest() {
 
 Picture XSession::CaptureArea(int x, int y, int width, int height) {
     Picture picture;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        return picture;
+    }
     lastXError = 0;
     XImage* image = XGetImage(display_, window_, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return picture;
     }
+    PixelColours colours(display_, attributes.visual, attributes.colormap);
     picture.width = width;
     picture.height = height;
     picture.pixels.reserve(static_cast<size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            // A 24-bit TrueColor server: red, green, blue from high to low.
-            picture.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) &
-                                     0xFFFFFF);
+            picture.pixels.push_back(colours.Of(XGetPixel(image, column, row)));
         }
     }
     XDestroyImage(image);
@@ -397,6 +649,130 @@ std::string XSession::Title() {
         XFree(data);
     }
     return title;
+}
+
+std::string XSession::LegacyTitle() {
+    XTextProperty property = {};
+    std::string title;
+    if (!XGetWMName(display_, window_, &property)) {
+        return title;
+    }
+    // The conversion follows the locale's character set, as in the tools.
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    char** list = nullptr;
+    int count = 0;
+    if (XmbTextPropertyToTextList(display_, &property, &list, &count) >= Success && count > 0) {
+        title = list[0];
+    }
+    if (list != nullptr) {
+        XFreeStringList(list);
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
+    XFree(property.value);
+    return title;
+}
+
+SizeHints XSession::NormalHints() {
+    SizeHints hints;
+    XSizeHints* sizes = XAllocSizeHints();
+    long supplied = 0;
+    if (XGetWMNormalHints(display_, window_, sizes, &supplied)) {
+        if ((sizes->flags & PMinSize) != 0) {
+            hints.minWidth = sizes->min_width;
+            hints.minHeight = sizes->min_height;
+        }
+        if ((sizes->flags & PMaxSize) != 0) {
+            hints.maxWidth = sizes->max_width;
+            hints.maxHeight = sizes->max_height;
+        }
+    }
+    XFree(sizes);
+    return hints;
+}
+
+Rectangle XSession::ClientGeometry() {
+    Rectangle geometry;
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (XGetWindowAttributes(display_, window_, &attributes) &&
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &geometry.x,
+                              &geometry.y, &child)) {
+        geometry.width = attributes.width;
+        geometry.height = attributes.height;
+    }
+    return geometry;
+}
+
+Rectangle XSession::ScreenGeometry() {
+    const int screen = DefaultScreen(display_);
+    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+bool XSession::IsFullScreen() {
+    return ClientGeometry() == ScreenGeometry();
+}
+
+std::vector<std::string> XSession::AtomList(const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> names;
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, property, False), 0, 1024,
+                           False, XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_ATOM && format == 32) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(display_, atoms[i]);
+                if (name != nullptr) {
+                    names.emplace_back(name);
+                    XFree(name);
+                }
+            }
+        }
+        XFree(data);
+    }
+    return names;
+}
+
+std::vector<std::string> XSession::AllowedActions() {
+    return AtomList("_NET_WM_ALLOWED_ACTIONS");
+}
+
+std::vector<std::string> XSession::WindowState() {
+    return AtomList("_NET_WM_STATE");
+}
+
+void XSession::SendToRoot(const char* message, const std::vector<long>& data) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, message, False);
+    event.xclient.format = 32;
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Flush();
+}
+
+void XSession::RequestMaximise() {
+    constexpr long ADD = 1;
+    SendToRoot(
+        "_NET_WM_STATE",
+        {ADD, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+         static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+         FROM_USER});
+}
+
+void XSession::RequestClose() {
+    if (managerKind_ == WindowManager::NONE) {
+        SendCloseRequest();
+        return;
+    }
+    SendToRoot("_NET_CLOSE_WINDOW", {CurrentTime, FROM_USER});
 }
 
 bool XSession::HasProperty(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,47 @@ struct Picture {
     }
 };
 
+// A window manager the test starts on its server, or none.
+enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY };
+const char* NameOf(WindowManager manager);
+inline void PrintTo(WindowManager manager, std::ostream* stream) {
+    *stream << NameOf(manager);
+}
+
+struct SessionOptions {
+    std::string program = KESTRUM_BINARY;
+    std::vector<std::string> arguments;  // after the program's name
+    // Changes to the program's environment: "NAME=value" sets, "NAME" alone
+    // removes.
+    std::vector<std::string> environment;
+    WindowManager manager = WindowManager::NONE;
+    std::string screen = "1024x768x24";  // Xvfb's screen 0: WIDTHxHEIGHTxDEPTH
+    // The resource database as xrdb puts it on the root window, e.g.
+    // "Xft.dpi:\t192\n"; empty leaves it unset.
+    std::string resources;
+};
+
+// A window's client area in root coordinates.
+struct Rectangle {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const Rectangle& other) const {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+std::ostream& operator<<(std::ostream& stream, const Rectangle& rectangle);
+
+// The sizes in WM_NORMAL_HINTS; 0 where the hints name none.
+struct SizeHints {
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+};
+
 // Polls `condition` until it holds or `timeout` has passed; true if it held.
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
@@ -55,6 +97,13 @@ class XSession {
     // "NAME" alone removes.
     ::testing::AssertionResult Launch(const std::string& program = KESTRUM_BINARY,
                                       const std::vector<std::string>& environment = {});
+    // The same with a window manager, server options and program arguments.
+    ::testing::AssertionResult Launch(const SessionOptions& options);
+    // Starts the server, its manager and the program, and returns without
+    // waiting for a window.
+    ::testing::AssertionResult Start(const SessionOptions& options);
+    // Whether any client made a window on the root since Start.
+    bool WindowWasCreated();
 
     // UTF-8 text, one key press a character, Shift pressed where the US
     // keyboard needs it; a character missing from the keyboard is put on a
@@ -92,8 +141,25 @@ class XSession {
     std::string Title();  // UTF-8
     // Whether the program's window has the property `name`.
     bool HasProperty(const std::string& name);
+    // WM_NAME decoded by its type, as tools in a UTF-8 locale show it.
+    std::string LegacyTitle();
+    SizeHints NormalHints();
     int ClientWidth();
     int ClientHeight();
+    Rectangle ClientGeometry();
+    Rectangle ScreenGeometry();
+    // The window covers the whole screen.
+    bool IsFullScreen();
+
+    // The manager's part: atoms named in _NET_WM_ALLOWED_ACTIONS and
+    // _NET_WM_STATE of the program's window.
+    std::vector<std::string> AllowedActions();
+    std::vector<std::string> WindowState();
+    // What a title bar's maximise button or a pager asks the manager for.
+    void RequestMaximise();
+    // What the manager's close button does: through the manager where one
+    // runs, else straight to the window.
+    void RequestClose();
 
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
@@ -118,8 +184,11 @@ class XSession {
     void KillServer(int signal);
 
   private:
-    ::testing::AssertionResult StartServer();
+    ::testing::AssertionResult StartServer(const SessionOptions& options);
+    ::testing::AssertionResult StartManager(WindowManager manager);
     ::testing::AssertionResult FindWindow();
+    std::vector<std::string> AtomList(const char* property);
+    void SendToRoot(const char* message, const std::vector<long>& data);
     Picture CaptureArea(int x, int y, int width, int height);
     void Flush();
     void SendKey(unsigned long keysym, bool press);
@@ -127,8 +196,12 @@ class XSession {
     unsigned KeycodeFor(unsigned long keysym);
 
     ChildProcess server_;
+    ChildProcess manager_;
     ChildProcess program_;
+    WindowManager managerKind_ = WindowManager::NONE;
+    std::string configHome_;  // the manager's own settings, fresh for each session
     std::string displayName_;
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
+    bool windowCreated_ = false;
 };
