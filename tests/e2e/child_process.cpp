@@ -144,3 +144,13 @@ std::string ChildProcess::Output() const {
     text << file.rdbuf();
     return text.str();
 }
+
+bool MapsFile(pid_t pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -40,3 +40,7 @@ class ChildProcess {
     int status_ = TIMED_OUT;
     std::string outputPath_;
 };
+
+// Whether process `pid` has a file mapped whose path holds `name`, as a
+// library it loaded.
+bool MapsFile(pid_t pid, const std::string& name);

@@ -26,6 +26,28 @@ TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
 }
 
 // Nothing is ever dropped on the window, so it offers to take no drops.
+// SDL is a module loaded only where X11 does not serve.
+TEST_F(WindowTest, LoadsNothingOfSdlOnX11) {
+    EXPECT_FALSE(MapsFile(session.ProgramPid(), "libSDL2"));
+    EXPECT_FALSE(MapsFile(session.ProgramPid(), "kestrum-sdl.so"));
+}
+
+// Without shared memory the picture goes over the connection instead.
+TEST(WindowWithoutSharedMemory, ShowsThePanelAndTakesKeys) {
+    XSession session;
+    SessionOptions options;
+    options.serverArguments = {"-extension", "MIT-SHM"};
+    ASSERT_TRUE(session.Launch(options));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1"));
+    EXPECT_EQ(session.PixelAt(0, 0), BEVEL_LIGHT);
+    EXPECT_EQ(session.PixelAt(FRAME_LEFT, 24), HIGHLIGHT_CYAN);
+    session.TypeText("42");
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "42"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
+}
+
 TEST_F(WindowTest, TakesNoDrops) {
     EXPECT_FALSE(session.HasProperty("XdndAware"));
 }

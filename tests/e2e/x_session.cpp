@@ -250,9 +250,10 @@ XSession::~XSession() {
         return ::testing::AssertionFailure() << "pipe2 failed";
     }
     std::string error;
-    const bool started = server_.Start(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"},
-        {}, error, pipeFds[1]);
+    std::vector<std::string> command = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                        options.screen, "-nolisten",  "tcp", "-noreset"};
+    command.insert(command.end(), options.serverArguments.begin(), options.serverArguments.end());
+    const bool started = server_.Start(command, {}, error, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
     const bool ready = started && ReadDisplayNumber(pipeFds[0], number);

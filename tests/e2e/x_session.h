@@ -56,6 +56,7 @@ struct SessionOptions {
     // The resource database as xrdb puts it on the root window, e.g.
     // "Xft.dpi:\t192\n"; empty leaves it unset.
     std::string resources;
+    std::vector<std::string> serverArguments;  // more of Xvfb's options
 };
 
 // A window's client area in root coordinates.

@@ -66,6 +66,7 @@ class SwaySession {
     bool ProgramRunning() { return program_.Running(); }
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    pid_t ProgramPid() const { return program_.Pid(); }
     // sway's own command, as `swaymsg` takes it; true if it succeeded.
     bool Command(const std::string& command);
 
