@@ -14,3 +14,6 @@ bool Utf8ToCodePage437Whole(const std::string& utf8, std::string& codePage437);
 std::string CodePage437ToUtf8(const std::string& text);
 // NUL and the five codes Windows-1252 leaves undefined are dropped.
 std::string Windows1252ToUtf8(const std::string& text);
+// ISO 8859-1, the encoding of X's STRING type.
+std::string Latin1ToUtf8(const std::string& latin1);
+void AppendUtf8(std::string& out, char32_t c);

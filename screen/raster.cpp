@@ -161,3 +161,18 @@ void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_
         WriteRun(raster, x0, y, colours + (x0 - left), x1 - x0);
     }
 }
+
+bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown) {
+    if (shown.size() != raster.pixels.size()) {
+        return true;
+    }
+    const size_t count = static_cast<size_t>(raster.changedRight - raster.changedLeft + 1);
+    for (int y = raster.changedTop; y <= raster.changedBottom; ++y) {
+        const size_t first = static_cast<size_t>(y) * raster.width + raster.changedLeft;
+        if (!std::equal(raster.pixels.begin() + first, raster.pixels.begin() + first + count,
+                        shown.begin() + first)) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -28,3 +28,9 @@ void DrawLineOn(Raster& raster, int x1, int y1, int x2, int y2, uint32_t colour,
 // in the foreground colour, the rest in the background.
 void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_t foreground,
               uint32_t background);
+// Whether the changed rectangle holds other pixels than `shown`, a picture of
+// the same size: the runtime may repaint pixels with their old colours (a box
+// filled and its text printed again), which marks the raster changed, and
+// comparing only that rectangle keeps an idle tool from presenting on every
+// pass.
+bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown);

@@ -197,26 +197,6 @@ void SetIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-// The runtime may repaint pixels with their old colours (a box filled and its
-// text printed again), which marks the framebuffer changed; comparing the
-// area it touched with what the surface shows keeps an idle tool from
-// presenting on every pass.
-bool PictureDiffers(const Raster& framebuffer) {
-    if (backend.presented.size() != framebuffer.pixels.size()) {
-        return true;
-    }
-    for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
-        const size_t first = static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;
-        const size_t count = framebuffer.changedRight - framebuffer.changedLeft + 1;
-        if (!std::equal(framebuffer.pixels.begin() + first,
-                        framebuffer.pixels.begin() + first + count,
-                        backend.presented.begin() + first)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void HandleOutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
                           int32_t /*physicalWidth*/, int32_t /*physicalHeight*/,
                           int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
@@ -373,7 +353,8 @@ Shown PresentOnWindowSurface(const Raster& framebuffer) {
 
 Shown PresentIfNeeded(Window& window) {
     Raster& framebuffer = window.framebuffer;
-    if (!backend.surfaceStale && (!framebuffer.changed || !PictureDiffers(framebuffer))) {
+    if (!backend.surfaceStale &&
+        (!framebuffer.changed || !ChangedAreaDiffers(framebuffer, backend.presented))) {
         framebuffer.changed = false;
         return Shown::Yes;
     }

@@ -34,6 +34,7 @@
 
 #include "assets/icon.h"
 #include "backend.h"
+#include "codepage.h"
 #include "key_table.h"
 #include "placement.h"
 
@@ -597,26 +598,10 @@ void PutImageArea(int x, int y, int width, int height) {
     }
 }
 
-// The runtime may repaint pixels with their old colours (a box filled and its
-// text printed again), which marks the framebuffer changed; comparing the
-// area it touched with what the window shows keeps an idle tool from
-// presenting on every pass.
-bool PictureDiffers(const Raster& framebuffer) {
-    for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
-        const size_t first = static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;
-        const size_t count = framebuffer.changedRight - framebuffer.changedLeft + 1;
-        if (!std::equal(framebuffer.pixels.begin() + first,
-                        framebuffer.pixels.begin() + first + count,
-                        backend.presented.begin() + first)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void Present(Window& window) {
     Raster& framebuffer = window.framebuffer;
-    if (!backend.surfaceStale && (!framebuffer.changed || !PictureDiffers(framebuffer))) {
+    if (!backend.surfaceStale &&
+        (!framebuffer.changed || !ChangedAreaDiffers(framebuffer, backend.presented))) {
         framebuffer.changed = false;
         return;
     }
@@ -777,24 +762,6 @@ void FindModifiers() {
     backend.modifiersKnown = true;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void HandleKeyPress(Window& window, XKeyEvent& event) {
     if (!backend.modifiersKnown) {
         FindModifiers();
@@ -915,14 +882,6 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
         }
     }
     XSendEvent(display, request.requestor, False, NoEventMask, &reply);
-}
-
-std::string Latin1ToUtf8(const std::string& latin1) {
-    std::string utf8;
-    for (const char c : latin1) {
-        AppendUtf8(utf8, static_cast<unsigned char>(c));
-    }
-    return utf8;
 }
 
 void FinishPaste(Window& window, bool complete) {
