@@ -668,6 +668,19 @@ void FixWindowSize() {
     SDL_SetWindowMaximumSize(backend.window, backend.windowWidth, backend.windowHeight);
 }
 
+// sway answers a window's first picture with the configure that puts it on
+// screen, and shows the window once that configure is acknowledged and
+// committed. Taking it at once, rather than at the next pass, shows the
+// window up to a pass sooner. The round trip runs SDL's listeners, which
+// acknowledge it; the buffer committed again still holds the picture.
+void TakeConfigureForFirstPicture() {
+    WaylandPicture& wayland = *backend.wayland;
+    if (wl_display_roundtrip(wayland.display) >= 0) {
+        wl_surface_commit(wayland.surface);
+        wl_display_flush(wayland.display);
+    }
+}
+
 // A window that exists but cannot show its picture fails: it could be
 // neither seen nor knowingly closed.
 bool ShowSizedWindow(Window& window, std::string& error) {
@@ -696,6 +709,9 @@ bool ShowSizedWindow(Window& window, std::string& error) {
     if (PresentIfNeeded(window) == Shown::Never) {
         error = std::string("no picture can be shown in it (") + SDL_GetError() + ")";
         return false;
+    }
+    if (backend.wayland != nullptr) {
+        TakeConfigureForFirstPicture();
     }
     return true;
 }
