@@ -330,11 +330,12 @@ Shown PresentOnWayland(const Raster& framebuffer) {
     }
     if (target == nullptr) {
         // Both held, which is how a compositor waiting for the window's newest
-        // configure leaves them: sway keeps drawing the buffer before the last
-        // until the configure SDL acknowledged is committed, and shows a new
-        // window only then, or after 200 ms. A commit without a buffer
-        // applies the configure, the compositor gives a buffer back, and the
-        // next pass draws into it.
+        // configure leaves them when a picture went in after it was sent:
+        // sway keeps drawing the buffer before the last until the configure
+        // SDL acknowledged is committed, and only then (or after 200 ms)
+        // shows a new window at its place, or one resized. A commit without a
+        // buffer applies the configure, the compositor gives a buffer back,
+        // and the next pass draws into it.
         wl_surface_commit(wayland.surface);
         wl_display_flush(wayland.display);
         return Shown::NotYet;
