@@ -309,7 +309,16 @@ Shown PresentOnWayland(const Raster& framebuffer) {
         }
     }
     if (target == nullptr) {
-        return Shown::NotYet;  // both still on screen: the next pass tries again
+        // Both held, which is how a compositor waiting for the window's newest
+        // configure leaves them when a picture went in after it was sent:
+        // sway keeps drawing the buffer before the last until the configure
+        // SDL acknowledged is committed, and only then (or after 200 ms)
+        // shows a new window at its place, or one resized. A commit without a
+        // buffer applies the configure, the compositor gives a buffer back,
+        // and the next pass draws into it.
+        wl_surface_commit(wayland.surface);
+        wl_display_flush(wayland.display);
+        return Shown::NotYet;
     }
     if ((target->width != width || target->height != height) &&
         !CreateWaylandBuffer(wayland.shm, *target, width, height)) {
@@ -641,6 +650,19 @@ void FixWindowSize() {
     SDL_SetWindowMaximumSize(backend.window, backend.windowWidth, backend.windowHeight);
 }
 
+// sway answers a window's first picture with the configure that puts it on
+// screen, and shows the window once that configure is acknowledged and
+// committed. Taking it at once, rather than at the next pass, shows the
+// window up to a pass sooner. The round trip runs SDL's listeners, which
+// acknowledge it; the buffer committed again still holds the picture.
+void TakeConfigureForFirstPicture() {
+    WaylandPicture& wayland = *backend.wayland;
+    if (wl_display_roundtrip(wayland.display) >= 0) {
+        wl_surface_commit(wayland.surface);
+        wl_display_flush(wayland.display);
+    }
+}
+
 // A window that exists but cannot show its picture fails: it could be
 // neither seen nor knowingly closed.
 bool ShowSizedWindow(Window& window, std::string& error) {
@@ -669,6 +691,9 @@ bool ShowSizedWindow(Window& window, std::string& error) {
     if (PresentIfNeeded(window) == Shown::Never) {
         error = std::string("no picture can be shown in it (") + SDL_GetError() + ")";
         return false;
+    }
+    if (backend.wayland != nullptr) {
+        TakeConfigureForFirstPicture();
     }
     return true;
 }
