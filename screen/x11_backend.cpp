@@ -46,6 +46,7 @@ constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 // How long a manager may take to give back the window's place and size after
 // full screen before the window asks for them itself.
 constexpr long long RESTORE_PATIENCE_NS = 300000000LL;
+constexpr int RESTORE_REQUESTS = 3;
 constexpr int WHEEL_UP = 4;
 constexpr int WHEEL_DOWN = 5;
 
@@ -157,6 +158,7 @@ struct Backend {
     Geometry windowed;  // where the window was before full screen
     bool restoring = false;
     long long restoreDeadline = 0;
+    int restoreRequests = 0;
 
     bool focused = false;
     bool pointerInside = false;
@@ -696,8 +698,8 @@ void SetFullScreen(bool fullScreen) {
             SendWindowState(STATE_ADD, backend.atoms[NET_WM_STATE_FULLSCREEN]);
         } else {
             SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_FULLSCREEN]);
-            SetSizeHints(true);
             backend.restoring = true;
+            backend.restoreRequests = 0;
             backend.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
         }
     } else if (fullScreen) {
@@ -715,8 +717,53 @@ void SetFullScreen(bool fullScreen) {
 
 // Asks for the place and size the window had where the manager, given the
 // time, did not give them back.
+// The window's states as the manager last set them.
+std::vector<Atom> WindowStates() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> states;
+    if (XGetWindowProperty(backend.display, backend.window, backend.atoms[NET_WM_STATE], 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        states.assign(atoms, atoms + count);
+        XFree(data);
+    }
+    return states;
+}
+
+bool HasState(const std::vector<Atom>& states, AtomIndex state) {
+    return std::find(states.begin(), states.end(), backend.atoms[state]) != states.end();
+}
+
+// A manager that maximises the window gets full screen instead.
+void HandleStateChange() {
+    const std::vector<Atom> states = WindowStates();
+    if ((HasState(states, NET_WM_STATE_MAXIMIZED_VERT) ||
+         HasState(states, NET_WM_STATE_MAXIMIZED_HORZ)) &&
+        !backend.fullScreen) {
+        SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_MAXIMIZED_VERT],
+                        backend.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
+        SetFullScreen(true);
+    }
+}
+
 void FinishRestoring() {
+    // A manager busy with the window when asked may not have heard: asked
+    // again, it mostly does.
+    if (HasState(WindowStates(), NET_WM_STATE_FULLSCREEN) &&
+        backend.restoreRequests < RESTORE_REQUESTS) {
+        ++backend.restoreRequests;
+        SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_FULLSCREEN]);
+        backend.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
+        XFlush(backend.display);
+        return;
+    }
     backend.restoring = false;
+    SetSizeHints(true);
     const Geometry now = ClientGeometry();
     const Geometry& wanted = backend.windowed;
     if (now.x != wanted.x || now.y != wanted.y || now.width != wanted.width ||
@@ -724,32 +771,6 @@ void FinishRestoring() {
         XMoveResizeWindow(backend.display, backend.window, wanted.x, wanted.y,
                           static_cast<unsigned>(wanted.width),
                           static_cast<unsigned>(wanted.height));
-    }
-}
-
-// A manager that maximises the window gets full screen instead.
-void HandleStateChange() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(backend.display, backend.window, backend.atoms[NET_WM_STATE], 0, 64,
-                           False, XA_ATOM, &type, &format, &count, &remaining, &data) != Success ||
-        data == nullptr) {
-        return;
-    }
-    bool maximised = false;
-    const auto* states = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-        maximised = maximised || states[i] == backend.atoms[NET_WM_STATE_MAXIMIZED_VERT] ||
-                    states[i] == backend.atoms[NET_WM_STATE_MAXIMIZED_HORZ];
-    }
-    XFree(data);
-    if (maximised && !backend.fullScreen) {
-        SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_MAXIMIZED_VERT],
-                        backend.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
-        SetFullScreen(true);
     }
 }
 
@@ -1012,6 +1033,17 @@ void HandleClientMessage(Window& window, XClientMessageEvent& event) {
     }
 }
 
+// A key released while a manager held the keyboard (as some do while they
+// switch a window to full screen) sends its release elsewhere; without it,
+// the next press of the key would pass for a repeat.
+void ReadKeysHeld() {
+    char keys[32] = {};
+    XQueryKeymap(backend.display, keys);
+    for (int code = 0; code < 256; ++code) {
+        backend.keyDown[code] = (keys[code / 8] & (1 << (code % 8))) != 0;
+    }
+}
+
 void HandleConfigure(Window& window, const XConfigureEvent& event) {
     if (event.width != backend.surfaceWidth || event.height != backend.surfaceHeight) {
         backend.surfaceWidth = event.width;
@@ -1022,6 +1054,7 @@ void HandleConfigure(Window& window, const XConfigureEvent& event) {
         backend.placement = PlacePicture(event.width, event.height, window.framebuffer.width,
                                          window.framebuffer.height);
         UpdateMouse(window);
+        ReadKeysHeld();
     }
 }
 
@@ -1056,12 +1089,14 @@ void HandleEvent(Window& window, XEvent& event) {
             break;
         case FocusIn:
         case FocusOut:
+            if (event.xfocus.detail != NotifyPointer) {
+                ReadKeysHeld();
+            }
             if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
                 event.xfocus.mode != NotifyUngrab) {
                 backend.focused = event.type == FocusIn;
                 if (!backend.focused) {
                     backend.buttons = 0;  // a release elsewhere would never reach us
-                    std::fill(std::begin(backend.keyDown), std::end(backend.keyDown), false);
                 }
                 UpdateMouse(window);
             }
