@@ -25,10 +25,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,7 +149,6 @@ struct Backend {
     std::vector<uint32_t> presented;  // the picture the image shows
     Placement placement;
 
-    int scale = 1;
     bool managed = false;  // a window manager that speaks EWMH runs
     bool managerFullScreen = false;
     bool fullScreen = false;
@@ -1224,10 +1221,10 @@ OpenResult Open(Window& window, std::string& error) {
     backend.detectableRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
     LookForManager();
 
-    backend.scale = window.scale > 0 ? window.scale : DesktopScale(display);
+    const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
     const Screen* screen = DefaultScreenOfDisplay(display);
-    backend.surfaceWidth = window.framebuffer.width * backend.scale;
-    backend.surfaceHeight = window.framebuffer.height * backend.scale;
+    backend.surfaceWidth = window.framebuffer.width * scale;
+    backend.surfaceHeight = window.framebuffer.height * scale;
     backend.windowed = {(screen->width - backend.surfaceWidth) / 2,
                         (screen->height - backend.surfaceHeight) / 2, backend.surfaceWidth,
                         backend.surfaceHeight};
