@@ -12,8 +12,6 @@ namespace {
 
 constexpr int USAGE_ERROR = 2;
 constexpr int OUTPUT_ERROR = 1;
-constexpr int MIN_SCALE = 1;
-constexpr int MAX_SCALE = 8;
 constexpr char SCALE_VARIABLE[] = "KESTRUM_SCALE";
 
 constexpr char HELP[] =
@@ -75,16 +73,6 @@ constexpr OptionName OPTIONS[] = {
     std::exit(USAGE_ERROR);
 }
 
-// Digits alone, as a whole number from MIN_SCALE to MAX_SCALE; 0 otherwise.
-int ScaleFrom(const char* text) {
-    const size_t length = std::strlen(text);
-    if (length == 0 || length > 2 || std::strspn(text, "0123456789") != length) {
-        return 0;
-    }
-    const int scale = std::atoi(text);
-    return scale >= MIN_SCALE && scale <= MAX_SCALE ? scale : 0;
-}
-
 std::string ScaleRange() {
     return "a whole number from " + std::to_string(MIN_SCALE) + " to " + std::to_string(MAX_SCALE);
 }
@@ -111,7 +99,7 @@ int ScaleFromEnvironment() {
     if (value == nullptr || *value == '\0') {
         return 0;
     }
-    const int scale = ScaleFrom(value);
+    const int scale = ParseScale(value);
     if (scale == 0) {
         std::fprintf(stderr, "kestrum: ignoring %s='%s': the scale is %s\n", SCALE_VARIABLE, value,
                      ScaleRange().c_str());
@@ -157,7 +145,7 @@ void ReadCommandLine(int argc, char** argv) {
         } else {
             Refuse("option '" + fullName + "' needs a value, " + ScaleRange());
         }
-        scale = ScaleFrom(value);
+        scale = ParseScale(value);
         if (scale == 0) {
             Refuse("invalid scale '" + std::string(value) + "': it must be " + ScaleRange());
         }

@@ -33,9 +33,13 @@ struct MouseReport {
 // with ties to even, every exception masked.
 void InitRuntime(int argc, char** argv);
 void SetWindowTitle(const std::string& title);
-// Screen pixels a picture pixel spans each way, 1 to 8; 0 leaves the factor
-// to the desktop. Used when the window is created.
+// Screen pixels a picture pixel spans each way, MIN_SCALE to MAX_SCALE; 0
+// leaves the factor to the desktop. Used when the window is created.
+constexpr int MIN_SCALE = 1;
+constexpr int MAX_SCALE = 8;
 void SetWindowScale(int factor);
+// Digits alone, as a whole number from MIN_SCALE to MAX_SCALE; 0 otherwise.
+int ParseScale(const std::string& text);
 void OpenScreen(int width, int height, int colourDepth);
 void SetTextGrid(int columns, int rows);
 void SetColor(uint32_t foreground, uint32_t background);

@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int MAX_SCALE = 8;
 constexpr int DESKTOP_DPI = 96;
 constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 // How long a manager may take to give back the window's place and size after
@@ -334,14 +333,6 @@ bool ChooseVisual(std::string& error) {
     return true;
 }
 
-int ParseScale(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    return (end != text.c_str() && *end == '\0' && value >= 1 && value <= MAX_SCALE)
-               ? static_cast<int>(value)
-               : 0;
-}
-
 // GDK_SCALE when the user set it, else the resource database's Xft.dpi in
 // whole multiples of 96.
 int DesktopScale(Display* display) {
@@ -361,7 +352,7 @@ int DesktopScale(Display* display) {
     if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
         value.addr != nullptr) {
         const double dpi = std::atof(value.addr);
-        scale = std::clamp(static_cast<int>(dpi / DESKTOP_DPI), 1, MAX_SCALE);
+        scale = std::clamp(static_cast<int>(dpi / DESKTOP_DPI), MIN_SCALE, MAX_SCALE);
     }
     if (database != nullptr) {
         XrmDestroyDatabase(database);
