@@ -25,7 +25,7 @@ void QueueCloseRequest(Window& window) {
 
 void ReportMouse(Window& window, const MouseReport& report, int pressed) {
     window.mouse = report;
-    if (pressed != 0 && !window.press.waiting && report.buttons >= 0) {
+    if (pressed != 0 && !window.press.waiting) {
         window.press.waiting = true;
         window.press.report = report;
         window.press.report.buttons |= pressed;
