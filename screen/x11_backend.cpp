@@ -944,9 +944,8 @@ bool ConvertMultiple(XWindow requestor, Atom property) {
     }
     bool refused = false;
     for (size_t i = 0; i < pairs.size(); i += 2) {
-        // A MULTIPLE within a MULTIPLE is refused: it would never end.
-        if (pairs[i + 1] == None || pairs[i] == backend.atoms[MULTIPLE] ||
-            !ConvertCopy(requestor, pairs[i], pairs[i + 1])) {
+        // ConvertCopy knows no MULTIPLE: one within is refused, not followed.
+        if (pairs[i + 1] == None || !ConvertCopy(requestor, pairs[i], pairs[i + 1])) {
             pairs[i + 1] = None;
             refused = true;
         }
