@@ -25,8 +25,10 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,8 @@ namespace {
 
 constexpr int DESKTOP_DPI = 96;
 constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
+// How long a clipboard manager may take to store the copied text at exit.
+constexpr long long HAND_OVER_PATIENCE_NS = 1000000000LL;
 // How long a manager may take to give back the window's place and size after
 // full screen before the window asks for them itself.
 constexpr long long RESTORE_PATIENCE_NS = 300000000LL;
@@ -70,6 +74,13 @@ enum AtomIndex {
     NET_WM_WINDOW_TYPE_NORMAL,
     NET_SUPPORTED,
     NET_SUPPORTING_WM_CHECK,
+    TIMESTAMP,
+    MULTIPLE,
+    ATOM_PAIR,
+    CLIPBOARD_MANAGER,
+    SAVE_TARGETS,
+    SAVE_PROPERTY,
+    TIME_PROPERTY,
     ATOM_COUNT
 };
 
@@ -96,6 +107,13 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_SUPPORTED",
     "_NET_SUPPORTING_WM_CHECK",
+    "TIMESTAMP",
+    "MULTIPLE",
+    "ATOM_PAIR",
+    "CLIPBOARD_MANAGER",
+    "SAVE_TARGETS",
+    "KESTRUM_SAVE",
+    "KESTRUM_TIME",
 };
 
 // _NET_WM_STATE's actions.
@@ -174,7 +192,8 @@ struct Backend {
     bool unflushed = false;
 
     bool ownClipboard = false;
-    std::string copied;  // UTF-8
+    Time clipboardTime = CurrentTime;  // when the selection became ours
+    std::string copied;                // UTF-8
     Paste paste;
 };
 
@@ -859,9 +878,95 @@ void HandleButtonRelease(Window& window, const XButtonEvent& event) {
     UpdateMouse(window);
 }
 
-// The copied text, in whatever form a requestor asks for that we offer.
-void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+// The text targets the copy is offered as, besides the ones about the
+// selection itself.
+bool IsTextTarget(Atom target) {
+    const Atom* atoms = backend.atoms;
+    return target == atoms[UTF8_STRING] || target == atoms[TEXT] ||
+           target == atoms[TEXT_PLAIN_UTF8] || target == XA_STRING;
+}
+
+// Puts the copy, as `target` asks, in `property` of `requestor`; false for a
+// target it is not offered as.
+bool ConvertCopy(XWindow requestor, Atom target, Atom property) {
     Display* display = backend.display;
+    const Atom* atoms = backend.atoms;
+    if (target == atoms[TARGETS]) {
+        const Atom targets[] = {atoms[TARGETS],        atoms[TIMESTAMP], atoms[MULTIPLE],
+                                atoms[UTF8_STRING],    XA_STRING,        atoms[TEXT],
+                                atoms[TEXT_PLAIN_UTF8]};
+        XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(targets),
+                        static_cast<int>(std::size(targets)));
+        return true;
+    }
+    if (target == atoms[TIMESTAMP]) {
+        const long time = static_cast<long>(backend.clipboardTime);
+        XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&time), 1);
+        return true;
+    }
+    if (!IsTextTarget(target)) {
+        return false;
+    }
+    // What is copied is digits and an x: the same bytes in Latin-1.
+    const Atom type = target == XA_STRING                ? XA_STRING
+                      : target == atoms[TEXT_PLAIN_UTF8] ? atoms[TEXT_PLAIN_UTF8]
+                                                         : atoms[UTF8_STRING];
+    XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(backend.copied.data()),
+                    static_cast<int>(backend.copied.size()));
+    return true;
+}
+
+// Each (target, property) pair listed in `property` converted in turn; a
+// pair refused has its property replaced by None in the list.
+bool ConvertMultiple(XWindow requestor, Atom property) {
+    Display* display = backend.display;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, requestor, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    std::vector<Atom> pairs;
+    if (format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        pairs.assign(atoms, atoms + count - count % 2);
+    }
+    XFree(data);
+    if (pairs.empty()) {
+        return false;
+    }
+    bool refused = false;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        // ConvertCopy knows no MULTIPLE: one within is refused, not followed.
+        if (pairs[i + 1] == None || !ConvertCopy(requestor, pairs[i], pairs[i + 1])) {
+            pairs[i + 1] = None;
+            refused = true;
+        }
+    }
+    if (refused) {
+        XChangeProperty(display, requestor, property, backend.atoms[ATOM_PAIR], 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs.data()),
+                        static_cast<int>(pairs.size()));
+    }
+    return true;
+}
+
+// Whether server time `time` comes before `reference`; the server's
+// millisecond clock wraps, and so does the comparison.
+bool TimeBefore(Time time, Time reference) {
+    return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(reference)) < 0;
+}
+
+// The copied text, in whatever form a requestor asks for that we offer, to
+// a request made while the selection was ours.
+void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
     XEvent reply = {};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = request.requestor;
@@ -869,28 +974,23 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
     reply.xselection.target = request.target;
     reply.xselection.time = request.time;
     reply.xselection.property = None;
-    const Atom property = request.property == None ? request.target : request.property;
-    const Atom* atoms = backend.atoms;
-    if (request.selection == atoms[CLIPBOARD] && backend.ownClipboard) {
-        if (request.target == atoms[TARGETS]) {
-            const Atom targets[] = {atoms[TARGETS], atoms[UTF8_STRING], XA_STRING, atoms[TEXT],
-                                    atoms[TEXT_PLAIN_UTF8]};
-            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), 5);
-            reply.xselection.property = property;
-        } else if (request.target == atoms[UTF8_STRING] || request.target == atoms[TEXT] ||
-                   request.target == atoms[TEXT_PLAIN_UTF8] || request.target == XA_STRING) {
-            // What is copied is digits and an x: the same bytes in Latin-1.
-            const Atom type = request.target == XA_STRING                ? XA_STRING
-                              : request.target == atoms[TEXT_PLAIN_UTF8] ? atoms[TEXT_PLAIN_UTF8]
-                                                                         : atoms[UTF8_STRING];
-            XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(backend.copied.data()),
-                            static_cast<int>(backend.copied.size()));
-            reply.xselection.property = property;
+    const bool current =
+        request.time == CurrentTime || !TimeBefore(request.time, backend.clipboardTime);
+    if (request.selection == backend.atoms[CLIPBOARD] && backend.ownClipboard && current) {
+        if (request.target == backend.atoms[MULTIPLE]) {
+            // Without a property there is no list of pairs to read.
+            if (request.property != None && ConvertMultiple(request.requestor, request.property)) {
+                reply.xselection.property = request.property;
+            }
+        } else {
+            // A requestor naming no property wants the target's own.
+            const Atom property = request.property == None ? request.target : request.property;
+            if (ConvertCopy(request.requestor, request.target, property)) {
+                reply.xselection.property = property;
+            }
         }
     }
-    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XSendEvent(backend.display, request.requestor, False, NoEventMask, &reply);
 }
 
 void FinishPaste(Window& window, bool complete) {
@@ -1273,12 +1373,75 @@ void RequestClipboard(Window& window) {
     AskForClipboard(backend.atoms[UTF8_STRING]);
 }
 
+Bool IsTimeStamp(Display* /*display*/, XEvent* event, XPointer /*unused*/) {
+    return static_cast<Bool>(event->type == PropertyNotify &&
+                             event->xproperty.window == backend.window &&
+                             event->xproperty.atom == backend.atoms[TIME_PROPERTY]);
+}
+
+// The time of the last event read, or, where none carried one (a key a
+// program sent with CurrentTime), the server's time now, read from the
+// notice of an empty change to a property.
+Time ServerTime() {
+    if (backend.lastEventTime != CurrentTime) {
+        return backend.lastEventTime;
+    }
+    XChangeProperty(backend.display, backend.window, backend.atoms[TIME_PROPERTY], XA_INTEGER, 32,
+                    PropModeAppend, nullptr, 0);
+    XEvent event;
+    XIfEvent(backend.display, &event, IsTimeStamp, nullptr);
+    backend.lastEventTime = event.xproperty.time;
+    return backend.lastEventTime;
+}
+
+// The server ignores a claim older than the selection's last change, so
+// whether the selection became ours is asked rather than assumed.
 void WriteClipboard(Window& /*window*/, const std::string& utf8) {
     backend.copied = utf8;
+    backend.clipboardTime = ServerTime();
     XSetSelectionOwner(backend.display, backend.atoms[CLIPBOARD], backend.window,
-                       backend.lastEventTime);
-    backend.ownClipboard = true;
-    XFlush(backend.display);
+                       backend.clipboardTime);
+    backend.ownClipboard =
+        XGetSelectionOwner(backend.display, backend.atoms[CLIPBOARD]) == backend.window;
+}
+
+// The copy outlives the program where a clipboard manager runs: it is asked
+// to store it, and answered meanwhile, for a bounded while. Without a
+// manager the server refuses the request at once.
+void HandOverClipboard() {
+    if (!backend.ownClipboard) {
+        return;
+    }
+    Display* display = backend.display;
+    const Atom* atoms = backend.atoms;
+    const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT_PLAIN_UTF8]};
+    XChangeProperty(display, backend.window, atoms[SAVE_PROPERTY], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(saved),
+                    static_cast<int>(std::size(saved)));
+    XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[SAVE_PROPERTY],
+                      backend.window, ServerTime());
+    XFlush(display);
+    const long long deadline = Now() + HAND_OVER_PATIENCE_NS;
+    for (long long now = Now(); now < deadline; now = Now()) {
+        while (XQLength(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                AnswerSelectionRequest(event.xselectionrequest);
+                XFlush(display);
+            } else if (event.type == SelectionNotify &&
+                       event.xselection.selection == atoms[CLIPBOARD_MANAGER]) {
+                return;
+            }
+        }
+        const long long remaining = deadline - now;
+        const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
+                                  static_cast<long>(remaining % 1000000000LL)};
+        pollfd connection = {backend.fd, POLLIN, 0};
+        if (ppoll(&connection, 1, &timeout, nullptr) > 0) {
+            XEventsQueued(display, QueuedAfterReading);
+        }
+    }
 }
 
 void Close(Window& /*window*/) {
@@ -1286,6 +1449,7 @@ void Close(Window& /*window*/) {
         SetFullScreen(false);
     }
     DestroyImage();
+    HandOverClipboard();
     XDestroyWindow(backend.display, backend.window);
     XCloseDisplay(backend.display);
     backend = Backend();

@@ -1,17 +1,28 @@
 // Another program owning the CLIPBOARD selection, for the paste tests. It
 // offers the bytes of a file as UTF8_STRING (and STRING), and answers a
-// request in one of five ways:
+// request in one of six ways:
 //
 //     clipboard_owner whole FILE          the whole text in one property
+//     clipboard_owner string FILE         the same, offered as STRING only
 //     clipboard_owner held FILE           the same, once it is sent SIGUSR1
 //     clipboard_owner parts SIZE FILE     in parts of SIZE bytes (INCR)
 //     clipboard_owner stalled SIZE FILE   the first part of those, then no more
 //     clipboard_owner silent              never
 //
+// Or it plays a clipboard manager, owning CLIPBOARD_MANAGER instead:
+//
+//     clipboard_owner manager             asked to save the clipboard, it asks
+//                                         its owner for TARGETS and UTF8_STRING,
+//                                         then owns CLIPBOARD with that text
+//                                         (as "whole") and says it is done
+//     clipboard_owner deaf-manager        asked to save, it never answers
+//
 // It writes a line on standard output for what happens: "owner" once the
 // selection is its own, "request" for each request of a text, "part" for
 // each part sent, "answered" once a text went out whole, "lost" when another
-// program took the selection. It runs until killed.
+// program took the selection; a manager "save" for a request to save,
+// "targets: NAME..." for the targets offered, "saved" once it owns the
+// text. It runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -26,7 +37,7 @@
 
 namespace {
 
-enum class Mode { Whole, Held, Parts, Stalled, Silent };
+enum class Mode { Whole, Held, Parts, Stalled, Silent, Manager, DeafManager };
 
 struct Transfer {
     bool active = false;
@@ -43,7 +54,10 @@ struct Owner {
     Atom utf8 = None;
     Atom targets = None;
     Atom incr = None;
+    Atom manager = None;
+    Atom saveTargets = None;
     Mode mode = Mode::Whole;
+    bool offersUtf8 = true;
     size_t partSize = 0;
     std::string text;
     Transfer transfer;
@@ -87,16 +101,82 @@ void SendWhole(Owner& owner, const XSelectionRequestEvent& request, Atom propert
     Say("answered");
 }
 
+Bool IsAnswer(Display* /*display*/, XEvent* event, XPointer /*unused*/) {
+    return static_cast<Bool>(event->type == SelectionNotify);
+}
+
+// The clipboard's `target` as its owner answers it, in one property.
+bool Fetch(Owner& owner, Atom target, Atom& type, std::string& bytes) {
+    const Atom property = XInternAtom(owner.display, "SAVED", False);
+    XConvertSelection(owner.display, owner.clipboard, target, property, owner.window, CurrentTime);
+    XEvent event;
+    XIfEvent(owner.display, &event, IsAnswer, nullptr);
+    if (event.xselection.property == None) {
+        return false;
+    }
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(owner.display, owner.window, property, 0, 65536, True, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    bytes.assign(reinterpret_cast<const char*>(data), count * (format == 32 ? sizeof(long) : 1));
+    XFree(data);
+    return true;
+}
+
+// A manager asked to save the clipboard takes its text from the owner and
+// then owns the clipboard itself.
+void Save(Owner& owner, const XSelectionRequestEvent& request) {
+    if (request.target != owner.saveTargets) {
+        Notify(owner, request, None);
+        return;
+    }
+    Say("save");
+    if (owner.mode == Mode::DeafManager) {
+        return;
+    }
+    Atom type = None;
+    std::string targets;
+    if (!Fetch(owner, owner.targets, type, targets) || type != XA_ATOM) {
+        Notify(owner, request, None);
+        return;
+    }
+    std::string line = "targets:";
+    const auto* atoms = reinterpret_cast<const Atom*>(targets.data());
+    for (size_t i = 0; i < targets.size() / sizeof(Atom); ++i) {
+        char* name = XGetAtomName(owner.display, atoms[i]);
+        line += std::string(" ") + name;
+        XFree(name);
+    }
+    Say(line.c_str());
+    if (!Fetch(owner, owner.utf8, type, owner.text) || type != owner.utf8) {
+        Notify(owner, request, None);
+        return;
+    }
+    XSetSelectionOwner(owner.display, owner.clipboard, owner.window, CurrentTime);
+    owner.mode = Mode::Whole;
+    Say("saved");
+    Notify(owner, request, request.property);
+}
+
 void Answer(Owner& owner, const XSelectionRequestEvent& request) {
+    if (request.selection == owner.manager) {
+        Save(owner, request);
+        return;
+    }
     const Atom property = PropertyFor(request);
     if (request.target == owner.targets) {
-        const Atom offered[] = {owner.targets, owner.utf8, XA_STRING};
+        const Atom offered[] = {owner.targets, XA_STRING, owner.utf8};
         XChangeProperty(owner.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 3);
+                        reinterpret_cast<const unsigned char*>(offered), owner.offersUtf8 ? 3 : 2);
         Notify(owner, request, property);
         return;
     }
-    if (request.target != owner.utf8 && request.target != XA_STRING) {
+    if ((request.target != owner.utf8 || !owner.offersUtf8) && request.target != XA_STRING) {
         Notify(owner, request, None);
         return;
     }
@@ -162,8 +242,13 @@ bool ParseArguments(int argc, char** argv, Owner& owner) {
         owner.mode = Mode::Silent;
         return argc == 2;
     }
-    if (mode == "whole" || mode == "held") {
-        owner.mode = mode == "whole" ? Mode::Whole : Mode::Held;
+    if (mode == "manager" || mode == "deaf-manager") {
+        owner.mode = mode == "manager" ? Mode::Manager : Mode::DeafManager;
+        return argc == 2;
+    }
+    if (mode == "whole" || mode == "held" || mode == "string") {
+        owner.mode = mode == "held" ? Mode::Held : Mode::Whole;
+        owner.offersUtf8 = mode != "string";
         return argc == 3 && ReadFile(argv[2], owner.text);
     }
     if (mode != "parts" && mode != "stalled") {
@@ -180,8 +265,8 @@ int main(int argc, char** argv) {
     Owner owner;
     if (!ParseArguments(argc, argv, owner)) {
         std::fprintf(stderr,
-                     "usage: clipboard_owner whole FILE | held FILE | parts SIZE FILE | "
-                     "stalled SIZE FILE | silent\n");
+                     "usage: clipboard_owner whole FILE | string FILE | held FILE | "
+                     "parts SIZE FILE | stalled SIZE FILE | silent | manager | deaf-manager\n");
         return 2;
     }
     owner.display = XOpenDisplay(nullptr);
@@ -195,9 +280,13 @@ int main(int argc, char** argv) {
     owner.utf8 = XInternAtom(display, "UTF8_STRING", False);
     owner.targets = XInternAtom(display, "TARGETS", False);
     owner.incr = XInternAtom(display, "INCR", False);
-    XSetSelectionOwner(display, owner.clipboard, owner.window, CurrentTime);
-    if (XGetSelectionOwner(display, owner.clipboard) != owner.window) {
-        std::fprintf(stderr, "clipboard_owner: cannot own CLIPBOARD\n");
+    owner.manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    owner.saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
+    const bool managing = owner.mode == Mode::Manager || owner.mode == Mode::DeafManager;
+    const Atom owned = managing ? owner.manager : owner.clipboard;
+    XSetSelectionOwner(display, owned, owner.window, CurrentTime);
+    if (XGetSelectionOwner(display, owned) != owner.window) {
+        std::fprintf(stderr, "clipboard_owner: cannot own the selection\n");
         return 1;
     }
     Say("owner");
@@ -217,7 +306,8 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
             if (event.type == SelectionRequest) {
                 Answer(owner, event.xselectionrequest);
-            } else if (event.type == SelectionClear) {
+            } else if (event.type == SelectionClear &&
+                       event.xselectionclear.selection == owner.clipboard) {
                 Say("lost");
             } else if (event.type == PropertyNotify && owner.transfer.active &&
                        event.xproperty.window == owner.transfer.requestor &&

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,12 +78,13 @@ int Said(const ChildProcess& owner, const std::string& line) {
 }
 
 // An owner of our own on the session's display, answering as `how` says
-// ("whole", "parts SIZE", "stalled SIZE" or "silent"), with `text`.
+// ("whole", "string", "parts SIZE", "stalled SIZE" or "silent"), with
+// `text`; or a clipboard manager ("manager", "deaf-manager"), with none.
 ::testing::AssertionResult Own(const XSession& session, const std::vector<std::string>& how,
                                const TextFile& text, ChildProcess& owner) {
     std::vector<std::string> arguments = {CLIPBOARD_OWNER_BINARY};
     arguments.insert(arguments.end(), how.begin(), how.end());
-    if (how.front() != "silent") {
+    if (how.front() != "silent" && how.front() != "manager" && how.front() != "deaf-manager") {
         arguments.push_back(text.Path());
     }
     std::string error;
@@ -139,6 +141,8 @@ struct PasteCase {
     const char* entryShown;
     Box dependentBox;
     const char* dependentShown;
+    // How an owner of our own offers it; xclip offers it where this is empty.
+    std::vector<std::string> how = {};
 };
 
 // With the ratio 16:9.
@@ -150,6 +154,16 @@ const PasteCase PASTE_CASES[] = {
     {"white space and a UTF-8 multiplication sign", WIDTH_BOX, "", " 1280 \xC3\x97 720\n", "",
      "1280", HEIGHT_BOX, "720"},
     {"six digits change nothing", WIDTH_BOX, "12", "123456", "3", "123", HEIGHT_BOX, "69"},
+    {"a Latin-1 multiplication sign from an owner of STRING only",
+     HEIGHT_BOX,
+     "",
+     "1920\xD7"
+     "1080",
+     "",
+     "1080",
+     WIDTH_BOX,
+     "1920",
+     {"string"}},
 };
 
 TEST(Clipboard, PasteReplacesTheEntryAndAppliesIt) {
@@ -160,8 +174,10 @@ TEST(Clipboard, PasteReplacesTheEntryAndAppliesIt) {
     for (const PasteCase& paste : PASTE_CASES) {
         SCOPED_TRACE(paste.name);
         ASSERT_TRUE(TypeInto(session, paste.box, paste.typedBefore));
-        ChildProcess xclip;
-        ASSERT_TRUE(Offer(session, paste.offered, xclip));
+        ChildProcess owner;
+        const TextFile text(paste.offered);
+        ASSERT_TRUE(paste.how.empty() ? Offer(session, paste.offered, owner)
+                                      : Own(session, paste.how, text, owner));
 
         session.PressKey(XK_v, {XK_Control_L});
         session.TypeText(paste.typedAfter);
@@ -387,6 +403,170 @@ TEST(Clipboard, TypedPicturesOfControlBytesChangeNothingAndLeaveTheClipboardAlon
     EXPECT_EQ(Said(owner, "lost"), 0) << "the program took the clipboard";
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// What another program is given for `requests`, as clipboard_requestor
+// writes it.
+std::string Requested(const XSession& session, const std::vector<std::string>& requests) {
+    std::vector<std::string> arguments = {CLIPBOARD_REQUESTOR_BINARY};
+    arguments.insert(arguments.end(), requests.begin(), requests.end());
+    ChildProcess requestor;
+    std::string error;
+    if (!requestor.Start(arguments, {"DISPLAY=" + session.DisplayName()}, error)) {
+        return "cannot run the clipboard requestor: " + error;
+    }
+    requestor.WaitForExit(DEFAULT_TIMEOUT);
+    return requestor.Output();
+}
+
+// Width 1920 and Height 1080 with the ratio 16:9.
+::testing::AssertionResult ShowFullHd(XSession& session) {
+    if (!TypeInto(session, RATIO_W_BOX, "16") || !TypeInto(session, RATIO_H_BOX, "9") ||
+        !TypeInto(session, WIDTH_BOX, "1920") || !EventuallyShows(session, HEIGHT_BOX, "1080")) {
+        return ::testing::AssertionFailure() << "the boxes do not show 1920 and 1080";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// 1920x1080 on the clipboard by Ctrl+C as `copy` sends it.
+::testing::AssertionResult CopyFullHd(XSession& session, const std::function<void()>& copy) {
+    const ::testing::AssertionResult shown = ShowFullHd(session);
+    if (!shown) {
+        return shown;
+    }
+    copy();
+    if (!WaitFor([&] { return ReadClipboard(session) == "1920x1080"; })) {
+        return ::testing::AssertionFailure() << "not copied: " << ReadClipboard(session);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A request stamped before the program took the selection is refused; the
+// stamp is the time the program gives as TIMESTAMP, which must be a real
+// time of the server's also where the key that copied carried none.
+TEST(Clipboard, TheCopyIsServedInEachFormItIsOfferedAsToRequestsMadeWhileItIsOurs) {
+    struct Served {
+        std::vector<std::string> requests;
+        std::string answer;
+    };
+    const Served served[] = {
+        {{"TARGETS"},
+         "TARGETS: ATOM TARGETS TIMESTAMP MULTIPLE UTF8_STRING STRING TEXT "
+         "text/plain;charset=utf-8\n"},
+        {{"UTF8_STRING"}, "UTF8_STRING: UTF8_STRING 1920x1080\n"},
+        {{"STRING"}, "STRING: STRING 1920x1080\n"},
+        {{"TEXT"}, "TEXT: UTF8_STRING 1920x1080\n"},
+        {{"text/plain;charset=utf-8"},
+         "text/plain;charset=utf-8: text/plain;charset=utf-8 1920x1080\n"},
+        {{"image/png"}, "image/png: refused\n"},
+        {{"UTF8_STRING@owned", "UTF8_STRING@before", "TARGETS@before"},
+         "UTF8_STRING@owned: UTF8_STRING 1920x1080\nUTF8_STRING@before: refused\n"
+         "TARGETS@before: refused\n"},
+        {{"MULTIPLE:UTF8_STRING,image/png,TARGETS,STRING"},
+         "MULTIPLE UTF8_STRING: UTF8_STRING 1920x1080\nMULTIPLE image/png: refused\n"
+         "MULTIPLE TARGETS: ATOM TARGETS TIMESTAMP MULTIPLE UTF8_STRING STRING TEXT "
+         "text/plain;charset=utf-8\nMULTIPLE STRING: STRING 1920x1080\n"},
+        // The inner MULTIPLE names the outer list itself.
+        {{"MULTIPLE:MULTIPLE,UTF8_STRING"},
+         "MULTIPLE MULTIPLE: refused\nMULTIPLE UTF8_STRING: UTF8_STRING 1920x1080\n"},
+    };
+    struct Copy {
+        const char* name;
+        std::function<void(XSession&)> send;
+    };
+    const Copy copies[] = {
+        {"typed", [](XSession& session) { session.PressKey(XK_c, {XK_Control_L}); }},
+        {"sent by another program",
+         [](XSession& session) { session.SendSyntheticKey(XK_c, true); }},
+    };
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        XSession session;
+        ASSERT_TRUE(session.Launch());
+        ASSERT_TRUE(CopyFullHd(session, [&] { copy.send(session); }));
+        for (const Served& answer : served) {
+            EXPECT_EQ(Requested(session, answer.requests), answer.answer);
+        }
+        const std::string stamp = Requested(session, {"TIMESTAMP"});
+        const std::string prefix = "TIMESTAMP: INTEGER ";
+        ASSERT_EQ(stamp.rfind(prefix, 0), 0U) << stamp;
+        EXPECT_NE(std::stoul(stamp.substr(prefix.size())), 0UL) << "CurrentTime is no time";
+        session.TypeText("q");
+        EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    }
+}
+
+// Once another program owns the clipboard, Ctrl+V pastes its text: after it
+// took the selection from the program, and after it took it while a copy
+// was on its way, whose claim, stamped earlier, the server then ignores.
+TEST(Clipboard, PasteTakesTheTextOfTheProgramThatOwnsTheClipboardLast) {
+    for (const bool copyOnItsWay : {false, true}) {
+        SCOPED_TRACE(copyOnItsWay ? "taken while a copy was on its way" : "taken after a copy");
+        XSession session;
+        ASSERT_TRUE(session.Launch());
+        ChildProcess xclip;
+        if (copyOnItsWay) {
+            ASSERT_TRUE(ShowFullHd(session));
+            session.SignalProgram(SIGSTOP);
+            session.PressKey(XK_c, {XK_Control_L});
+            ASSERT_TRUE(Offer(session, "640", xclip));
+            session.SignalProgram(SIGCONT);
+        } else {
+            ASSERT_TRUE(CopyFullHd(session, [&] { session.PressKey(XK_c, {XK_Control_L}); }));
+            ASSERT_TRUE(Offer(session, "640", xclip));
+        }
+        session.PressKey(XK_v, {XK_Control_L});
+        EXPECT_TRUE(WaitFor([&] {
+            return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
+        }));
+        EXPECT_EQ(ReadClipboard(session), "640");
+        session.TypeText("q");
+        EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    }
+}
+
+// At q the copy goes to a clipboard manager, which serves it once the
+// program is gone; the program waits for the manager only as long as it
+// runs and answers, and not beyond its patience of a second.
+TEST(Clipboard, TheCopyOutlivesTheProgramWhereAClipboardManagerTakesIt) {
+    struct Manager {
+        const char* name;
+        std::vector<std::string> how;  // empty for none
+        bool keeps;
+    };
+    const Manager managers[] = {
+        {"no manager", {}, false},
+        {"a manager that saves", {"manager"}, true},
+        {"a manager that never answers", {"deaf-manager"}, false},
+    };
+    for (const Manager& manager : managers) {
+        SCOPED_TRACE(manager.name);
+        XSession session;
+        ASSERT_TRUE(session.Launch());
+        ChildProcess managing;
+        if (!manager.how.empty()) {
+            ASSERT_TRUE(Own(session, manager.how, TextFile(""), managing));
+        }
+        ASSERT_TRUE(CopyFullHd(session, [&] { session.PressKey(XK_c, {XK_Control_L}); }));
+        const auto quit = std::chrono::steady_clock::now();
+        session.TypeText("q");
+        ASSERT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+        const long long milliseconds = MillisecondsSince(quit);
+        std::printf("%s: q ended the program in %lld ms\n", manager.name, milliseconds);
+        if (manager.how.empty()) {
+            // A wait as long as the patience would be a freeze for nothing.
+            EXPECT_LT(milliseconds, 1000);
+        } else {
+            EXPECT_EQ(Said(managing, "save"), 1) << managing.Output();
+        }
+        if (manager.keeps) {
+            EXPECT_EQ(Said(managing, "saved"), 1) << managing.Output();
+            EXPECT_NE(managing.Output().find("targets: TARGETS TIMESTAMP MULTIPLE UTF8_STRING"),
+                      std::string::npos)
+                << managing.Output();
+            EXPECT_EQ(ReadClipboard(session), "1920x1080");
+        }
+    }
 }
 
 }  // namespace

@@ -848,3 +848,20 @@ void XSession::KillServer(int signal) {
     kill(server_.Pid(), signal);
     server_.WaitForExit(DEFAULT_TIMEOUT);
 }
+
+void XSession::SendSyntheticKey(unsigned long keysym, bool control) {
+    XEvent event = {};
+    event.xkey.display = display_;
+    event.xkey.window = window_;
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.state = control ? ControlMask : 0;
+    event.xkey.keycode = KeycodeFor(keysym);
+    for (const int type : {KeyPress, KeyRelease}) {
+        event.xkey.type = type;
+        XSendEvent(display_, window_, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   &event);
+    }
+    Flush();
+}

@@ -183,6 +183,10 @@ class XSession {
     // own connection is closed first, so nothing of the session's may touch
     // the display afterwards.
     void KillServer(int signal);
+    // A press and release of `key`, with Ctrl held if `control`, sent to the
+    // window by another client rather than typed, stamped CurrentTime as
+    // such programs often do.
+    void SendSyntheticKey(unsigned long keysym, bool control);
 
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
