@@ -229,6 +229,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 }
 
 XSession::~XSession() {
+    if (serverStopped_) {
+        kill(server_.Pid(), SIGCONT);
+    }
     if (display_ != nullptr) {
         XCloseDisplay(display_);
     }
@@ -847,4 +850,19 @@ void XSession::KillServer(int signal) {
     }
     kill(server_.Pid(), signal);
     server_.WaitForExit(DEFAULT_TIMEOUT);
+}
+
+void XSession::DestroyProgramWindow() {
+    XDestroyWindow(display_, window_);
+    Flush();
+}
+
+void XSession::KillProgramClient() {
+    XKillClient(display_, window_);
+    Flush();
+}
+
+void XSession::StopServer() {
+    kill(server_.Pid(), SIGSTOP);
+    serverStopped_ = true;
 }

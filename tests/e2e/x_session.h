@@ -183,6 +183,13 @@ class XSession {
     // own connection is closed first, so nothing of the session's may touch
     // the display afterwards.
     void KillServer(int signal);
+    // What another client can do to the program: destroy its window, or
+    // close its connection (XKillClient).
+    void DestroyProgramWindow();
+    void KillProgramClient();
+    // Stops the server (SIGSTOP); the session's own connection waits
+    // unused until the session ends, which lets the server go on first.
+    void StopServer();
 
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
@@ -205,4 +212,5 @@ class XSession {
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     bool windowCreated_ = false;
+    bool serverStopped_ = false;
 };
