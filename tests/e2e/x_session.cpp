@@ -866,3 +866,14 @@ void XSession::StopServer() {
     kill(server_.Pid(), SIGSTOP);
     serverStopped_ = true;
 }
+
+std::string XSession::WindowClass() {
+    XClassHint hint = {};
+    std::string name;
+    if (XGetClassHint(display_, window_, &hint)) {
+        name = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return name;
+}

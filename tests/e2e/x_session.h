@@ -190,6 +190,9 @@ class XSession {
     // Stops the server (SIGSTOP); the session's own connection waits
     // unused until the session ends, which lets the server go on first.
     void StopServer();
+    // The class half of the window's WM_CLASS, by which desktops match it
+    // to its desktop entry.
+    std::string WindowClass();
 
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
