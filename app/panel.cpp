@@ -46,9 +46,12 @@ constexpr PanelText TEXTS[] = {
     {14, "Press Q to quit."},
 };
 
+// A number longer than the box runs over the frame's right edge: drawn over,
+// it must be drawn again.
 void DrawFrame(int field, uint32_t colour) {
     DrawLine(BOX_LEFT - 1, FIELDS[field].boxTop - 1, boxRight + 1, FIELDS[field].boxBottom + 1,
              colour, LineKind::BoxOutline);
+    shownText[field].clear();
 }
 
 }  // namespace

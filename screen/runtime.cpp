@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,9 +25,24 @@ Window window;
 TextGrid grid;
 std::string titleBytes;
 
+// A standard stream the program was started without would be the first
+// descriptor the next open takes: the display connection, or a pipe that
+// then lands on it when the stream is written. Each closed one is kept on
+// /dev/null instead.
+void OpenClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor, as those below it are open by now.
+        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+}
+
 }  // namespace
 
 void InitRuntime(int /*argc*/, char** /*argv*/) {
+    OpenClosedStandardStreams();
 #if defined(__i386__) || defined(__x86_64__)
     // x87: 64-bit significand, round to nearest, all exceptions masked. SSE:
     // round to nearest, all exceptions masked.

@@ -161,23 +161,16 @@ std::string VisibleVideoDrivers() {
     return waylandReachable ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
 }
 
-std::string DescribeMissingDisplay(const std::string& driverError) {
-    const std::string x11 = EnvironmentValue("DISPLAY");
-    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
-    std::string reason;
-    if (x11.empty() && wayland.empty()) {
-        reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    } else {
-        reason = "cannot connect to";
-        if (!x11.empty()) {
-            reason += " X display \"" + x11 + "\"";
-        }
-        if (!wayland.empty()) {
-            reason +=
-                std::string(x11.empty() ? "" : " nor") + " Wayland display \"" + wayland + "\"";
-        }
+// SDL's own error names only the drivers it tried; the X11 backend has said
+// already why no X display opened.
+std::string DescribeMissingDisplay() {
+    const std::string chosen = EnvironmentValue("SDL_VIDEODRIVER");
+    if (!chosen.empty()) {
+        return "no display opens through SDL_VIDEODRIVER=\"" + chosen + "\"";
     }
-    return reason + " (" + driverError + ")";
+    const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
+    return wayland.empty() ? "no Wayland compositor to connect to"
+                           : "cannot connect to Wayland display \"" + wayland + "\"";
 }
 
 void SetIcon(SDL_Window* window) {
@@ -734,14 +727,11 @@ OpenResult Open(Window& window, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The desktop entry's name, by which a compositor finds the icon.
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
-    const bool driverChosen = !EnvironmentValue("SDL_VIDEODRIVER").empty();
-    if (!driverChosen) {
+    if (EnvironmentValue("SDL_VIDEODRIVER").empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = driverChosen ? std::string(SDL_GetError()) +
-                                   " (SDL_VIDEODRIVER=" + EnvironmentValue("SDL_VIDEODRIVER") + ")"
-                             : DescribeMissingDisplay(SDL_GetError());
+        error = DescribeMissingDisplay();
         SDL_Quit();
         return OpenResult::NoDisplay;
     }

@@ -59,7 +59,11 @@ bool WindowOpen(Window& window, std::string& error) {
         return false;
     }
     chosen = sdl;
-    return sdl->open(window, error) == OpenResult::Opened;
+    const OpenResult result = sdl->open(window, error);
+    if (result == OpenResult::NoDisplay) {
+        error = x11Error + " and " + error;
+    }
+    return result == OpenResult::Opened;
 }
 
 void WindowWait(Window& window, int milliseconds) {

@@ -195,10 +195,14 @@ struct Backend {
     Time clipboardTime = CurrentTime;  // when the selection became ours
     std::string copied;                // UTF-8
     Paste paste;
+
+    bool closeSignalAnswered = false;
 };
 
 Backend backend;
 volatile sig_atomic_t closeSignalled = 0;
+// Set while a runtime call may be talking to the server.
+volatile sig_atomic_t talkingToServer = 0;
 
 long long Now() {
     timespec now;
@@ -206,12 +210,32 @@ long long Now() {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+// SIGINT and SIGTERM arrive as the close request. A server that is stopped
+// or stuck must not keep the program from ending, though, and any Xlib call
+// may wait on it for good: a write once the connection's buffer is full, a
+// read for a reply. So a signal that comes while the program may be talking
+// to the server ends the process there and then (_exit is safe in a
+// handler), and once one has come nothing more is said to the server.
+// Nothing is lost by either: the server lets go of the window, the image
+// and the selection when the connection closes.
 void NoteCloseSignal(int /*signal*/) {
     closeSignalled = 1;
+    if (talkingToServer != 0) {
+        _exit(0);
+    }
 }
 
-// SIGINT and SIGTERM arrive as the close request; a display that went away
-// must never end the program through SIGPIPE.
+// Marks the span of a runtime call; the wait for the server's next message
+// is left out of it, so that a signal then comes back as the close request.
+class ServerTalk {
+  public:
+    ServerTalk() { talkingToServer = 1; }
+    ~ServerTalk() { talkingToServer = 0; }
+    ServerTalk(const ServerTalk&) = delete;
+    ServerTalk& operator=(const ServerTalk&) = delete;
+};
+
+// A display that went away must never end the program through SIGPIPE.
 void InstallSignalHandlers() {
     struct sigaction action = {};
     action.sa_handler = NoteCloseSignal;
@@ -221,10 +245,34 @@ void InstallSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-[[noreturn]] int ConnectionLost(Display* /*display*/) {
-    std::fprintf(stderr, "kestrum: lost the connection to the X display\n");
+// Where no X display is, another backend takes the window, and with it the
+// signals: SDL answers them only where nobody else does.
+void RemoveSignalHandlers() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+}
+
+// True once SIGINT or SIGTERM asked for the end, which then reaches the
+// program as the close request.
+bool EndSignalled(Window& window) {
+    if (closeSignalled == 0) {
+        return false;
+    }
+    if (!backend.closeSignalAnswered) {
+        backend.closeSignalAnswered = true;
+        QueueCloseRequest(window);
+    }
+    return true;
+}
+
+[[noreturn]] void EndWithoutWindow(const char* reason) {
+    std::fprintf(stderr, "kestrum: %s\n", reason);
     std::fflush(stderr);
     _exit(1);
+}
+
+[[noreturn]] int ConnectionLost(Display* /*display*/) {
+    EndWithoutWindow("lost the connection to the X display");
 }
 
 // Errors about windows that went away meanwhile (a requestor gone before
@@ -1216,6 +1264,11 @@ void HandleEvent(Window& window, XEvent& event) {
         case SelectionNotify:
             HandleSelectionNotify(window, event.xselection);
             break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == backend.window) {
+                EndWithoutWindow("the window was destroyed by another X client");
+            }
+            break;
         default:
             break;
     }
@@ -1244,10 +1297,6 @@ void CheckTimers(Window& window, long long now) {
     if (backend.restoring && now >= backend.restoreDeadline) {
         FinishRestoring();
     }
-    if (closeSignalled != 0) {
-        closeSignalled = 0;
-        QueueCloseRequest(window);
-    }
 }
 
 // Handles messages as they come until `deadline`, sleeping on the display
@@ -1255,10 +1304,16 @@ void CheckTimers(Window& window, long long now) {
 // A wait with no time left reads nothing new: it follows the sleep that
 // has just read the connection, as a key poll does.
 void HandleMessagesUntil(Window& window, long long deadline) {
+    if (EndSignalled(window)) {
+        return;
+    }
     Present(window);
     HandleQueuedEvents(window);
     Flush();
     for (long long now = Now();; now = Now()) {
+        if (EndSignalled(window)) {
+            return;
+        }
         CheckTimers(window, now);
         if (now >= deadline) {
             break;
@@ -1267,7 +1322,10 @@ void HandleMessagesUntil(Window& window, long long deadline) {
         const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
                                   static_cast<long>(remaining % 1000000000LL)};
         pollfd connection = {backend.fd, POLLIN, 0};
-        if (ppoll(&connection, 1, &timeout, nullptr) > 0) {
+        talkingToServer = 0;
+        const int ready = ppoll(&connection, 1, &timeout, nullptr);
+        talkingToServer = 1;
+        if (ready > 0) {
             // Reads what is there; a closed connection ends the program.
             XEventsQueued(backend.display, QueuedAfterReading);
             HandleQueuedEvents(window);
@@ -1278,11 +1336,13 @@ void HandleMessagesUntil(Window& window, long long deadline) {
 }
 
 OpenResult Open(Window& window, std::string& error) {
+    ServerTalk talk;
     InstallSignalHandlers();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
     backend.display = OpenDisplayQuietly(complaint);
     if (backend.display == nullptr) {
+        RemoveSignalHandlers();
         const std::string name = EnvironmentValue("DISPLAY");
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
@@ -1346,11 +1406,16 @@ OpenResult Open(Window& window, std::string& error) {
 }
 
 void Wait(Window& window, int milliseconds) {
+    ServerTalk talk;
     HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // The desktop's bell stands for the tone; the wait keeps its length.
 void Beep(Window& window, int /*hertz*/, int milliseconds) {
+    ServerTalk talk;
+    if (EndSignalled(window)) {
+        return;
+    }
     XBell(backend.display, 0);
     HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
 }
@@ -1358,6 +1423,10 @@ void Beep(Window& window, int /*hertz*/, int milliseconds) {
 // The owner answers in its own time, or never: the request never waits for
 // it and never takes the clipboard from it.
 void RequestClipboard(Window& window) {
+    ServerTalk talk;
+    if (EndSignalled(window)) {
+        return;
+    }
     if (backend.ownClipboard) {
         window.paste.arrived = true;
         window.paste.utf8 = backend.copied;
@@ -1396,7 +1465,11 @@ Time ServerTime() {
 
 // The server ignores a claim older than the selection's last change, so
 // whether the selection became ours is asked rather than assumed.
-void WriteClipboard(Window& /*window*/, const std::string& utf8) {
+void WriteClipboard(Window& window, const std::string& utf8) {
+    ServerTalk talk;
+    if (EndSignalled(window)) {
+        return;
+    }
     backend.copied = utf8;
     backend.clipboardTime = ServerTime();
     XSetSelectionOwner(backend.display, backend.atoms[CLIPBOARD], backend.window,
@@ -1413,6 +1486,9 @@ void HandOverClipboard() {
         return;
     }
     Display* display = backend.display;
+    // The user asked to quit: the window goes at once, however long the
+    // manager takes. Its requests still reach the unmapped window.
+    XUnmapWindow(display, backend.window);
     const Atom* atoms = backend.atoms;
     const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT_PLAIN_UTF8]};
     XChangeProperty(display, backend.window, atoms[SAVE_PROPERTY], XA_ATOM, 32, PropModeReplace,
@@ -1444,13 +1520,19 @@ void HandOverClipboard() {
     }
 }
 
+// After a signal the process ends without a word more to the server.
 void Close(Window& /*window*/) {
+    ServerTalk talk;
+    if (closeSignalled != 0) {
+        return;
+    }
     if (backend.fullScreen) {
         SetFullScreen(false);
     }
     DestroyImage();
     HandOverClipboard();
     XDestroyWindow(backend.display, backend.window);
+    XFreeGC(backend.display, backend.gc);
     XCloseDisplay(backend.display);
     backend = Backend();
 }

@@ -2,8 +2,11 @@
 // argument that let the program go on would end in "cannot open the window"
 // and status 1 instead of the answer expected.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,15 @@ Finished RunKestrum(const std::vector<std::string>& arguments, const std::string
     std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection,
                                         KESTRUM_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> changes = NO_DISPLAY;
+    // A change of the caller's replaces the one of the same name here.
+    auto nameOf = [](const std::string& change) { return change.substr(0, change.find('=')); };
+    std::vector<std::string> changes;
+    for (const std::string& change : NO_DISPLAY) {
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& own) { return nameOf(own) == nameOf(change); })) {
+            changes.push_back(change);
+        }
+    }
     changes.insert(changes.end(), environment.begin(), environment.end());
     ChildProcess program;
     std::string error;
@@ -156,6 +167,39 @@ TEST(CommandLine, AGoodScaleOrNoneGoesOnToTheWindow) {
         EXPECT_EQ(err.status, 1) << shown;
         EXPECT_EQ(err.output.rfind(c.firstLine, 0), 0u) << shown << ":\n" << err.output;
         EXPECT_EQ(RunKestrum(c.arguments, STDOUT, c.environment).output, "") << shown;
+    }
+}
+
+// Said in the program's words, whichever of the two displays is missing or
+// unreachable; no driver list of SDL's. Where no driver is named, SDL tries
+// the console's kernel mode setting too, which fails without a device.
+TEST(CommandLine, NoDisplayIsSaidOnOneLineOfItsOwn) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::string reason;
+    };
+    const std::string noDriver = "SDL_VIDEODRIVER";
+    const Case cases[] = {
+        {{noDriver, "XDG_RUNTIME_DIR"},
+         "no X display (DISPLAY is not set) and no Wayland compositor to connect to"},
+        {{noDriver, "XDG_RUNTIME_DIR", "DISPLAY=:59999"},
+         "cannot connect to X display \":59999\" and no Wayland compositor to connect to"},
+        {{noDriver, "XDG_RUNTIME_DIR=/nonexistent", "WAYLAND_DISPLAY=kestrum-none"},
+         "no X display (DISPLAY is not set) and cannot connect to Wayland display "
+         "\"kestrum-none\""},
+        {{},
+         "no X display (DISPLAY is not set) and no display opens through "
+         "SDL_VIDEODRIVER=\"x11\""},
+    };
+    const bool consoleMayOpen = access("/dev/dri", F_OK) == 0;
+    for (const Case& c : cases) {
+        if (consoleMayOpen && !c.environment.empty()) {
+            std::printf("not run here, where SDL may open the console: %s\n", c.reason.c_str());
+            continue;
+        }
+        const Finished err = RunKestrum({}, STDERR, c.environment);
+        EXPECT_EQ(err.status, 1) << c.reason;
+        EXPECT_EQ(err.output, CANNOT_OPEN + c.reason + "\n");
     }
 }
 

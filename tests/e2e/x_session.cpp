@@ -229,6 +229,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 }
 
 XSession::~XSession() {
+    if (serverStopped_) {
+        kill(server_.Pid(), SIGCONT);
+    }
     if (display_ != nullptr) {
         XCloseDisplay(display_);
     }
@@ -864,4 +867,29 @@ void XSession::SendSyntheticKey(unsigned long keysym, bool control) {
                    &event);
     }
     Flush();
+}
+void XSession::DestroyProgramWindow() {
+    XDestroyWindow(display_, window_);
+    Flush();
+}
+
+void XSession::KillProgramClient() {
+    XKillClient(display_, window_);
+    Flush();
+}
+
+void XSession::StopServer() {
+    kill(server_.Pid(), SIGSTOP);
+    serverStopped_ = true;
+}
+
+std::string XSession::WindowClass() {
+    XClassHint hint = {};
+    std::string name;
+    if (XGetClassHint(display_, window_, &hint)) {
+        name = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return name;
 }

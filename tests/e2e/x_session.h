@@ -187,6 +187,16 @@ class XSession {
     // window by another client rather than typed, stamped CurrentTime as
     // such programs often do.
     void SendSyntheticKey(unsigned long keysym, bool control);
+    // What another client can do to the program: destroy its window, or
+    // close its connection (XKillClient).
+    void DestroyProgramWindow();
+    void KillProgramClient();
+    // Stops the server (SIGSTOP); the session's own connection waits
+    // unused until the session ends, which lets the server go on first.
+    void StopServer();
+    // The class half of the window's WM_CLASS, by which desktops match it
+    // to its desktop entry.
+    std::string WindowClass();
 
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
@@ -209,4 +219,5 @@ class XSession {
     _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     bool windowCreated_ = false;
+    bool serverStopped_ = false;
 };

@@ -107,6 +107,22 @@ TEST_F(SelectionTest, HeldButtonKeepsEmptyingTheEntry) {
     EXPECT_EQ(widthValue, 1);
 }
 
+// The frames are drawn again on every pass the button is held, and the right
+// edge of the Height box's frame crosses a number longer than the box.
+TEST_F(SelectionTest, AHeldClickLeavesALongNumberWhole) {
+    Select(FIELD_RATIO_H);
+    Type("99999");
+    Select(FIELD_WIDTH);
+    Type("99999");
+    SetMouse(100, FIELDS[FIELD_RATIO_W].boxTop + 8, 1);
+    for (int pass = 0; pass < 4; ++pass) {
+        Pass();
+    }
+    SetMouse(100, FIELDS[FIELD_RATIO_W].boxTop + 8, 0);
+    Pass();
+    EXPECT_EQ(Cells(FIELDS[FIELD_HEIGHT].textRow, VALUE_COLUMN, LONGEST_NUMBER), "-2147478525");
+}
+
 // The keys that move the selection, as the runtime reports them. The keypad's
 // Enter gives the same 13 as Return.
 const std::string TAB = "\t";

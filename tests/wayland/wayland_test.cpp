@@ -1,6 +1,7 @@
 // The program on Wayland: a headless sway of the test's own, keys from a
 // virtual keyboard, clicks from a virtual pointer, pixels from screenshots.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -69,6 +70,17 @@ TEST(Wayland, CloseRequestEndsWithStatusZero) {
     ASSERT_TRUE(session.Launch());
     session.SendCloseRequest();
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// Where no X display opens, the signals are SDL's to answer.
+TEST(Wayland, SigtermAndSigintEndWithStatusZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SwaySession session;
+        ASSERT_TRUE(session.Launch());
+        kill(session.ProgramPid(), signal);
+        EXPECT_EQ(session.WaitForExit(), 0)
+            << "signal " << signal << ": " << session.ProgramOutput();
+    }
 }
 
 TEST(Wayland, AltEnterGoesFullScreenAndBack) {
