@@ -253,6 +253,9 @@ XSession::~XSession() {
     std::vector<std::string> command = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
                                         options.screen, "-nolisten",  "tcp", "-noreset"};
     command.insert(command.end(), options.serverArguments.begin(), options.serverArguments.end());
+    if (options.overTcp) {
+        command.insert(command.end(), {"-listen", "tcp"});
+    }
     const bool started = server_.Start(command, {}, error, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
@@ -360,7 +363,8 @@ XSession::~XSession() {
     }
     // Only the X server named here, whatever display the tests run under,
     // and at the scale the test sets.
-    std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
+    const std::string host = options.overTcp ? "127.0.0.1" : "";
+    std::vector<std::string> changes = {"DISPLAY=" + host + displayName_, "WAYLAND_DISPLAY",
                                         "SDL_VIDEODRIVER", "KESTRUM_SCALE", "GDK_SCALE"};
     changes.insert(changes.end(), options.environment.begin(), options.environment.end());
     std::vector<std::string> command = {options.program};
@@ -847,4 +851,9 @@ void XSession::KillServer(int signal) {
     }
     kill(server_.Pid(), signal);
     server_.WaitForExit(DEFAULT_TIMEOUT);
+}
+
+void XSession::ResizeWindow(int width, int height) {
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Flush();
 }
