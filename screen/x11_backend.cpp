@@ -595,8 +595,7 @@ bool CreateImage(int width, int height) {
 // An image of the picture at the largest factor the surface takes, or the
 // largest below it that memory can be found for: a full screen at a smaller
 // factor rather than a black one. Only the picture is in it: beside it the
-// server shows the window's background, black, which it paints wherever
-// the window grows or is exposed.
+// window shows its background, black.
 bool EnsureImage(const Raster& picture) {
     if (backend.image != nullptr && backend.imageSurfaceWidth == backend.surfaceWidth &&
         backend.imageSurfaceHeight == backend.surfaceHeight) {
@@ -675,6 +674,30 @@ void PutPictureArea(int left, int top, int right, int bottom) {
     }
 }
 
+// Black around the picture. The server paints the window's background
+// wherever the window grows or is exposed, but a change put at the old
+// placement while a resize was on its way may lie there now.
+void ClearAroundPicture(const Raster& picture) {
+    const SurfaceArea covered =
+        CoveredArea(backend.placement, backend.surfaceWidth, backend.surfaceHeight, 0, 0,
+                    picture.width - 1, picture.height - 1);
+    const int right = covered.left + covered.width;
+    const int bottom = covered.top + covered.height;
+    const SurfaceArea bands[] = {
+        {0, 0, backend.surfaceWidth, covered.top},
+        {0, bottom, backend.surfaceWidth, backend.surfaceHeight - bottom},
+        {0, covered.top, covered.left, covered.height},
+        {right, covered.top, backend.surfaceWidth - right, covered.height}};
+    for (const SurfaceArea& band : bands) {
+        // A width or height of 0 would clear to the window's edge.
+        if (band.width > 0 && band.height > 0) {
+            XClearArea(backend.display, backend.window, band.left, band.top,
+                       static_cast<unsigned>(band.width), static_cast<unsigned>(band.height),
+                       False);
+        }
+    }
+}
+
 void Present(Window& window) {
     Raster& framebuffer = window.framebuffer;
     if (!backend.surfaceStale &&
@@ -686,6 +709,7 @@ void Present(Window& window) {
         if (!EnsureImage(framebuffer)) {
             return;
         }
+        ClearAroundPicture(framebuffer);
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
         PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
         backend.presented = framebuffer.pixels;

@@ -118,18 +118,21 @@ TEST(OutsideResize, AnySizeShowsThePartThatFitsAndTheWholeOnceGrownBack) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
-// The command that runs the program in an IPC namespace of its own: plain
-// for root, through a user namespace otherwise; empty where neither works.
-std::vector<std::string> IpcNamespaceCommand() {
+// The command that runs `setUp` in an IPC namespace of its own and then
+// the program that follows it: plain for root, through a user namespace
+// otherwise; empty where neither can set the namespace up.
+std::vector<std::string> IpcNamespaceWrapper(const std::string& setUp) {
     const std::vector<std::vector<std::string>> candidates = {
         {"unshare", "--ipc"}, {"unshare", "--user", "--map-root-user", "--ipc"}};
     for (const std::vector<std::string>& candidate : candidates) {
-        std::vector<std::string> probe = candidate;
+        std::vector<std::string> wrapper = candidate;
+        wrapper.insert(wrapper.end(), {"sh", "-c", setUp + " && exec \"$0\" \"$@\""});
+        std::vector<std::string> probe = wrapper;
         probe.emplace_back("true");
         ChildProcess process;
         std::string error;
         if (process.Start(probe, {}, error) && process.WaitForExit(DEFAULT_TIMEOUT) == 0) {
-            return candidate;
+            return wrapper;
         }
     }
     return {};
@@ -138,10 +141,10 @@ std::vector<std::string> IpcNamespaceCommand() {
 struct UnsharedCase {
     const char* name;
     bool overTcp;
-    bool ownIpcNamespace;
-    // Run in the namespace before the program, e.g. to leave no room for a
-    // segment there.
-    const char* namespaceSetUp;
+    // Run in an IPC namespace of the program's own, and of the server's,
+    // before it; null runs it in the test's.
+    const char* programNamespace;
+    const char* serverNamespace;
 };
 
 void PrintTo(const UnsharedCase& unshared, std::ostream* stream) {
@@ -150,27 +153,28 @@ void PrintTo(const UnsharedCase& unshared, std::ostream* stream) {
 
 class UnsharedMemoryTest : public ::testing::TestWithParam<UnsharedCase> {};
 
-// Where the server cannot attach the program's shared memory, or none can be
-// made, the picture goes over the connection: in the window and at full
-// screen, whose picture is made anew.
+// Where the server cannot attach the program's shared memory, attaches
+// another segment in its place, or none can be made, the picture goes over
+// the connection: in the window and at full screen, whose picture is made
+// anew.
 TEST_P(UnsharedMemoryTest, ShowsThePanelAndTakesKeys) {
     const UnsharedCase& unshared = GetParam();
     SessionOptions options;
     options.overTcp = unshared.overTcp;
-    if (unshared.ownIpcNamespace) {
-        std::vector<std::string> command = IpcNamespaceCommand();
+    if (unshared.programNamespace != nullptr) {
+        std::vector<std::string> command = IpcNamespaceWrapper(unshared.programNamespace);
         if (command.empty()) {
-            GTEST_SKIP() << "no IPC namespace of its own can be made here";
+            GTEST_SKIP() << "no IPC namespace of its own can be set up here";
         }
-        if (unshared.namespaceSetUp != nullptr) {
-            command.insert(command.end(),
-                           {"sh", "-c", std::string(unshared.namespaceSetUp) + " && exec \"$0\"",
-                            KESTRUM_BINARY});
-        } else {
-            command.emplace_back(KESTRUM_BINARY);
-        }
+        command.emplace_back(KESTRUM_BINARY);
         options.program = command.front();
         options.arguments.assign(command.begin() + 1, command.end());
+    }
+    if (unshared.serverNamespace != nullptr) {
+        options.serverWrapper = IpcNamespaceWrapper(unshared.serverNamespace);
+        if (options.serverWrapper.empty()) {
+            GTEST_SKIP() << "no IPC namespace of its own can be set up here";
+        }
     }
     XSession session;
     ASSERT_TRUE(session.Launch(options));
@@ -189,13 +193,18 @@ TEST_P(UnsharedMemoryTest, ShowsThePanelAndTakesKeys) {
     EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
 }
 
+// Segment numbers are the namespace's own: the next one made can be set.
+#define NEXT_SEGMENT_4242 "echo 4242 > /proc/sys/kernel/shm_next_id"
+
 INSTANTIATE_TEST_SUITE_P(
     Servers, UnsharedMemoryTest,
-    ::testing::Values(UnsharedCase{"OverTcp", true, false, nullptr},
-                      UnsharedCase{"InItsOwnIpcNamespace", false, true, nullptr},
-                      // Any segment is larger than this most a segment may be.
-                      UnsharedCase{"WhereNoSegmentCanBeMade", false, true,
-                                   "echo 1 > /proc/sys/kernel/shmmax"}),
+    ::testing::Values(
+        UnsharedCase{"OverTcp", true, nullptr, nullptr},
+        UnsharedCase{"InItsOwnIpcNamespace", false, "true", nullptr},
+        // Any segment is larger than the most a segment may be.
+        UnsharedCase{"WhereNoSegmentCanBeMade", false, "echo 1 > /proc/sys/kernel/shmmax", nullptr},
+        UnsharedCase{"WhereTheServerHasASegmentOfTheSameNumber", false, NEXT_SEGMENT_4242,
+                     NEXT_SEGMENT_4242 " && ipcmk -M 1048576 > /dev/null"}),
     [](const ::testing::TestParamInfo<UnsharedCase>& info) { return info.param.name; });
 
 struct ShapeCase {
@@ -322,7 +331,7 @@ TEST_P(IdleTest, TakesLittleOfTheProcessor) {
     const bool fullScreen = GetParam();
     XSession session;
     SessionOptions options;
-    options.screen = "1920x1080x24";
+    options.screen = "3840x2160x24";  // factor 9 at full screen
     ASSERT_TRUE(session.Launch(options));
     ASSERT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1"));
     if (fullScreen) {

@@ -256,6 +256,7 @@ XSession::~XSession() {
     if (options.overTcp) {
         command.insert(command.end(), {"-listen", "tcp"});
     }
+    command.insert(command.begin(), options.serverWrapper.begin(), options.serverWrapper.end());
     const bool started = server_.Start(command, {}, error, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;

@@ -60,6 +60,9 @@ struct SessionOptions {
     // The server listens on TCP too, and the program reaches it there, as
     // 127.0.0.1:N, where it cannot share memory with it.
     bool overTcp = false;
+    // The command Xvfb and its options follow, as a wrapper that runs it in
+    // a namespace of its own; empty runs it directly.
+    std::vector<std::string> serverWrapper;
 };
 
 // A window's client area in root coordinates.
