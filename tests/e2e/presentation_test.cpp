@@ -118,6 +118,22 @@ TEST(OutsideResize, AnySizeShowsThePartThatFitsAndTheWholeOnceGrownBack) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// The server keeps nothing of what another window covered: the program
+// draws it again, at factor 1 and with margins around the picture.
+TEST(Exposure, ShowsThePictureAgainWhereAnotherWindowPassedOver) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    Picture first;
+    ASSERT_TRUE(CaptureFirstScreen(session, first));
+    session.PassWindowOver();
+    EXPECT_TRUE(WaitFor([&] { return session.Capture() == first; })) << "in the window";
+    session.PressKey(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 3; }));
+    session.PassWindowOver();
+    EXPECT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 3; }))
+        << "at full screen";
+}
+
 // The command that runs `setUp` in an IPC namespace of its own and then
 // the program that follows it: plain for root, through a user namespace
 // otherwise; empty where neither can set the namespace up.

@@ -858,3 +858,18 @@ void XSession::ResizeWindow(int width, int height) {
     XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     Flush();
 }
+
+void XSession::PassWindowOver() {
+    const Rectangle client = ClientGeometry();
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window cover = XCreateWindow(
+        display_, DefaultRootWindow(display_), client.x, client.y,
+        static_cast<unsigned>(client.width), static_cast<unsigned>(client.height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    Flush();
+    XDestroyWindow(display_, cover);
+    Flush();
+}

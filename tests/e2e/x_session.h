@@ -187,6 +187,9 @@ class XSession {
     // What a tiling manager or another client does to the window whatever
     // size it asks for; no manager must run.
     void ResizeWindow(int width, int height);
+    // Maps a window of the test's own over the program's and takes it away
+    // again, as a menu passing over it does: what it covered is exposed.
+    void PassWindowOver();
     pid_t ProgramPid() const { return program_.Pid(); }
     // Ends the server with `signal` while the program still runs; the test's
     // own connection is closed first, so nothing of the session's may touch
