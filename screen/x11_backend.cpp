@@ -25,6 +25,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +156,7 @@ struct Backend {
     bool nativePixels = false;  // the visual takes 0x00RRGGBB as it is
     Channel red, green, blue;
 
-    // The image the window shows, as large as the window.
+    // The picture as the window shows it, at the placement's factor.
     XImage* image = nullptr;
     XShmSegmentInfo shm = {};
     bool shmAvailable = false;
@@ -165,6 +166,9 @@ struct Backend {
     bool surfaceStale = true;         // exposed, resized or never drawn
     std::vector<uint32_t> presented;  // the picture the image shows
     Placement placement;
+    int imageSurfaceWidth = 0;  // the surface the image was placed on
+    int imageSurfaceHeight = 0;
+    bool imageMemoryLacking = false;  // said once
 
     bool managed = false;  // a window manager that speaks EWMH runs
     bool managerFullScreen = false;
@@ -553,6 +557,34 @@ void DestroyImage() {
     backend.image = nullptr;
 }
 
+// Whether the server reads and writes the segment it was asked to attach.
+// One that cannot reach this machine's shared memory (over TCP, or from
+// another IPC namespace) refuses the attach, or finds a segment of its own
+// under the same number and attaches that. So it writes a pixel of a pixmap
+// into the segment, which is read back: the reply is the round trip that
+// brings a refusal first, and a segment not shared keeps the pixel unwritten.
+bool ServerSharesSegment() {
+    Display* display = backend.display;
+    XImage* probe = XShmCreateImage(display, backend.visual, backend.depth, ZPixmap,
+                                    backend.shm.shmaddr, &backend.shm, 1, 1);
+    if (probe == nullptr) {
+        return false;
+    }
+    const uint32_t mark = VisualPixel(0x5A3C96);
+    auto* first = reinterpret_cast<uint32_t*>(backend.shm.shmaddr);
+    *first = ~mark;
+    const Pixmap pixmap =
+        XCreatePixmap(display, backend.window, 1, 1, static_cast<unsigned>(backend.depth));
+    XSetForeground(display, backend.gc, mark);
+    XFillRectangle(display, pixmap, backend.gc, 0, 0, 1, 1);
+    const bool shared = XShmGetImage(display, pixmap, probe, 0, 0, AllPlanes) != 0 &&
+                        (*first & VisualPixel(0xFFFFFF)) == mark;
+    XFreePixmap(display, pixmap);
+    probe->data = nullptr;
+    XDestroyImage(probe);
+    return shared;
+}
+
 XImage* CreateSharedImage(int width, int height) {
     XImage* image = XShmCreateImage(backend.display, backend.visual, backend.depth, ZPixmap,
                                     nullptr, &backend.shm, width, height);
@@ -573,53 +605,96 @@ XImage* CreateSharedImage(int width, int height) {
     }
     image->data = backend.shm.shmaddr;
     backend.shm.readOnly = False;
-    // A server on another machine, or one that refuses, cannot attach it.
-    XErrorHandler previous = XSetErrorHandler(IgnoreError);
-    const bool attached = XShmAttach(backend.display, &backend.shm) != 0;
-    XSync(backend.display, False);
-    XSetErrorHandler(previous);
+    XShmAttach(backend.display, &backend.shm);
+    const bool shared = ServerSharesSegment();
     // Gone once both sides let go of it, however the program ends.
     shmctl(backend.shm.shmid, IPC_RMID, nullptr);
-    if (!attached) {
+    if (!shared) {
+        // Also lets go of a segment of the server's own it took for ours;
+        // one it refused makes an error that concerns nobody.
+        XShmDetach(backend.display, &backend.shm);
         shmdt(backend.shm.shmaddr);
         image->data = nullptr;
         XDestroyImage(image);
+        // What the server cannot attach once it never will.
+        backend.shmAvailable = false;
         return nullptr;
     }
     backend.shmAttached = true;
     return image;
 }
 
-// An image as large as the window, in the server's shared memory where it
-// offers that.
-bool EnsureImage() {
-    if (backend.image != nullptr && backend.image->width == backend.surfaceWidth &&
-        backend.image->height == backend.surfaceHeight) {
-        return true;
+XImage* CreatePlainImage(int width, int height) {
+    XImage* image =
+        XCreateImage(backend.display, backend.visual, backend.depth, ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (image == nullptr) {
+        return nullptr;
     }
-    DestroyImage();
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), height));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// In the server's shared memory where it takes that; where a segment cannot
+// be made (none left, or no address space for it) in memory of our own,
+// which goes to the server over the connection.
+bool CreateImage(int width, int height) {
     if (backend.shmAvailable) {
-        backend.image = CreateSharedImage(backend.surfaceWidth, backend.surfaceHeight);
-        backend.shmAvailable = backend.image != nullptr;
+        backend.image = CreateSharedImage(width, height);
     }
     if (backend.image == nullptr) {
-        backend.image = XCreateImage(backend.display, backend.visual, backend.depth, ZPixmap, 0,
-                                     nullptr, backend.surfaceWidth, backend.surfaceHeight, 32, 0);
-        if (backend.image == nullptr) {
-            return false;
-        }
-        backend.image->data = static_cast<char*>(
-            std::calloc(static_cast<size_t>(backend.image->bytes_per_line), backend.surfaceHeight));
-        if (backend.image->data == nullptr) {
-            XDestroyImage(backend.image);
-            backend.image = nullptr;
-            return false;
-        }
+        backend.image = CreatePlainImage(width, height);
+    }
+    if (backend.image == nullptr) {
+        return false;
     }
     // Pixels are written as this machine's 32-bit words; Xlib converts for
     // a server that orders bytes the other way.
     backend.image->byte_order = LSBFirst;
     return true;
+}
+
+// An image of the picture at the largest factor the surface takes, or the
+// largest below it that memory can be found for: a full screen at a smaller
+// factor rather than a black one. Only the picture is in it: beside it the
+// window shows its background, black.
+bool EnsureImage(const Raster& picture) {
+    if (backend.image != nullptr && backend.imageSurfaceWidth == backend.surfaceWidth &&
+        backend.imageSurfaceHeight == backend.surfaceHeight) {
+        return true;
+    }
+    backend.imageSurfaceWidth = backend.surfaceWidth;
+    backend.imageSurfaceHeight = backend.surfaceHeight;
+    for (int largest = INT_MAX;;) {
+        const Placement placement = PlacePicture(backend.surfaceWidth, backend.surfaceHeight,
+                                                 picture.width, picture.height, largest);
+        const int width = picture.width * placement.scale;
+        const int height = picture.height * placement.scale;
+        const bool kept = backend.image != nullptr && backend.image->width == width &&
+                          backend.image->height == height;
+        if (!kept) {
+            DestroyImage();
+        }
+        if (kept || CreateImage(width, height)) {
+            backend.placement = placement;
+            return true;
+        }
+        if (placement.scale == 1) {
+            break;
+        }
+        largest = placement.scale - 1;
+    }
+    if (!backend.imageMemoryLacking) {
+        std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
+        std::fflush(stderr);
+        backend.imageMemoryLacking = true;
+    }
+    return false;
 }
 
 uint32_t* ImageRow(int y) {
@@ -630,28 +705,63 @@ uint32_t* ImageRow(int y) {
 // Picture rows top..bottom, columns left..right, each pixel a square of
 // scale × scale in the image.
 void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
-    const Placement& at = backend.placement;
-    const int scale = at.scale;
+    const int scale = backend.placement.scale;
     for (int y = top; y <= bottom; ++y) {
         const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        uint32_t* first = ImageRow(at.top + y * scale) + at.left;
+        uint32_t* first = ImageRow(y * scale);
         for (int x = left; x <= right; ++x) {
             std::fill_n(first + x * scale, scale, VisualPixel(source[x]));
         }
         for (int copy = 1; copy < scale; ++copy) {
             std::copy(first + left * scale, first + (right + 1) * scale,
-                      ImageRow(at.top + y * scale + copy) + at.left + left * scale);
+                      ImageRow(y * scale + copy) + left * scale);
         }
     }
 }
 
-void PutImageArea(int x, int y, int width, int height) {
+// Sends what of picture columns left..right and rows top..bottom lies on
+// the window's surface.
+void PutPictureArea(int left, int top, int right, int bottom) {
+    const Placement& at = backend.placement;
+    const SurfaceArea area =
+        CoveredArea(at, backend.surfaceWidth, backend.surfaceHeight, left, top, right, bottom);
+    if (area.width == 0 || area.height == 0) {
+        return;
+    }
+    const int imageX = area.left - at.left;
+    const int imageY = area.top - at.top;
+    const auto width = static_cast<unsigned>(area.width);
+    const auto height = static_cast<unsigned>(area.height);
     if (backend.shmAttached) {
-        XShmPutImage(backend.display, backend.window, backend.gc, backend.image, x, y, x, y,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), False);
+        XShmPutImage(backend.display, backend.window, backend.gc, backend.image, imageX, imageY,
+                     area.left, area.top, width, height, False);
     } else {
-        XPutImage(backend.display, backend.window, backend.gc, backend.image, x, y, x, y,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(backend.display, backend.window, backend.gc, backend.image, imageX, imageY,
+                  area.left, area.top, width, height);
+    }
+}
+
+// Black around the picture. The server paints the window's background
+// wherever the window grows or is exposed, but a change put at the old
+// placement while a resize was on its way may lie there now.
+void ClearAroundPicture(const Raster& picture) {
+    const SurfaceArea covered =
+        CoveredArea(backend.placement, backend.surfaceWidth, backend.surfaceHeight, 0, 0,
+                    picture.width - 1, picture.height - 1);
+    const int right = covered.left + covered.width;
+    const int bottom = covered.top + covered.height;
+    const SurfaceArea bands[] = {
+        {0, 0, backend.surfaceWidth, covered.top},
+        {0, bottom, backend.surfaceWidth, backend.surfaceHeight - bottom},
+        {0, covered.top, covered.left, covered.height},
+        {right, covered.top, backend.surfaceWidth - right, covered.height}};
+    for (const SurfaceArea& band : bands) {
+        // A width or height of 0 would clear to the window's edge.
+        if (band.width > 0 && band.height > 0) {
+            XClearArea(backend.display, backend.window, band.left, band.top,
+                       static_cast<unsigned>(band.width), static_cast<unsigned>(band.height),
+                       False);
+        }
     }
 }
 
@@ -662,26 +772,19 @@ void Present(Window& window) {
         framebuffer.changed = false;
         return;
     }
-    if (!EnsureImage()) {
-        return;
-    }
     if (backend.surfaceStale) {
-        backend.placement = PlacePicture(backend.surfaceWidth, backend.surfaceHeight,
-                                         framebuffer.width, framebuffer.height);
-        for (int y = 0; y < backend.surfaceHeight; ++y) {
-            std::fill_n(ImageRow(y), backend.surfaceWidth, VisualPixel(0));
+        if (!EnsureImage(framebuffer)) {
+            return;
         }
+        ClearAroundPicture(framebuffer);
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
-        PutImageArea(0, 0, backend.surfaceWidth, backend.surfaceHeight);
+        PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
         backend.presented = framebuffer.pixels;
     } else {
-        const int scale = backend.placement.scale;
         DrawPictureArea(framebuffer, framebuffer.changedLeft, framebuffer.changedTop,
                         framebuffer.changedRight, framebuffer.changedBottom);
-        PutImageArea(backend.placement.left + framebuffer.changedLeft * scale,
-                     backend.placement.top + framebuffer.changedTop * scale,
-                     (framebuffer.changedRight - framebuffer.changedLeft + 1) * scale,
-                     (framebuffer.changedBottom - framebuffer.changedTop + 1) * scale);
+        PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
+                       framebuffer.changedBottom);
         for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
             const size_t first =
                 static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;

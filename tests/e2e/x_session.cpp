@@ -256,6 +256,10 @@ XSession::~XSession() {
     std::vector<std::string> command = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
                                         options.screen, "-nolisten",  "tcp", "-noreset"};
     command.insert(command.end(), options.serverArguments.begin(), options.serverArguments.end());
+    if (options.overTcp) {
+        command.insert(command.end(), {"-listen", "tcp"});
+    }
+    command.insert(command.begin(), options.serverWrapper.begin(), options.serverWrapper.end());
     const bool started = server_.Start(command, {}, error, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
@@ -363,7 +367,8 @@ XSession::~XSession() {
     }
     // Only the X server named here, whatever display the tests run under,
     // and at the scale the test sets.
-    std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
+    const std::string host = options.overTcp ? "127.0.0.1" : "";
+    std::vector<std::string> changes = {"DISPLAY=" + host + displayName_, "WAYLAND_DISPLAY",
                                         "SDL_VIDEODRIVER", "KESTRUM_SCALE", "GDK_SCALE"};
     changes.insert(changes.end(), options.environment.begin(), options.environment.end());
     std::vector<std::string> command = {options.program};
@@ -892,4 +897,24 @@ std::string XSession::WindowClass() {
         XFree(hint.res_class);
     }
     return name;
+}
+
+void XSession::ResizeWindow(int width, int height) {
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    Flush();
+}
+
+void XSession::PassWindowOver() {
+    const Rectangle client = ClientGeometry();
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window cover = XCreateWindow(
+        display_, DefaultRootWindow(display_), client.x, client.y,
+        static_cast<unsigned>(client.width), static_cast<unsigned>(client.height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    Flush();
+    XDestroyWindow(display_, cover);
+    Flush();
 }

@@ -57,6 +57,12 @@ struct SessionOptions {
     // "Xft.dpi:\t192\n"; empty leaves it unset.
     std::string resources;
     std::vector<std::string> serverArguments;  // more of Xvfb's options
+    // The server listens on TCP too, and the program reaches it there, as
+    // 127.0.0.1:N, where it cannot share memory with it.
+    bool overTcp = false;
+    // The command Xvfb and its options follow, as a wrapper that runs it in
+    // a namespace of its own; empty runs it directly.
+    std::vector<std::string> serverWrapper;
 };
 
 // A window's client area in root coordinates.
@@ -178,6 +184,12 @@ class XSession {
     // all, as fast as the server takes it; the points may lie outside.
     void SweepPointer(int x1, int y1, int x2, int y2, int moves);
     void SignalProgram(int signal);
+    // What a tiling manager or another client does to the window whatever
+    // size it asks for; no manager must run.
+    void ResizeWindow(int width, int height);
+    // Maps a window of the test's own over the program's and takes it away
+    // again, as a menu passing over it does: what it covered is exposed.
+    void PassWindowOver();
     pid_t ProgramPid() const { return program_.Pid(); }
     // Ends the server with `signal` while the program still runs; the test's
     // own connection is closed first, so nothing of the session's may touch
