@@ -225,7 +225,7 @@ TEST_F(EntryTest, PasteReplacesTheEntryWithWhatTheClipboardHolds) {
 class ProportionPasteTest : public CalculatorTest {
   protected:
     // Ratio 16 : 9 and width 1920 typed, then the box `field` reached by
-    // Tab, which keeps them all.
+    // Tab, which keeps them all; Width is reached round the panel.
     static void SixteenByNineThenTabTo(int field) {
         const std::pair<int, const char*> entries[] = {
             {FIELD_RATIO_W, "16"}, {FIELD_RATIO_H, "9"}, {FIELD_WIDTH, "1920"}};
@@ -233,9 +233,10 @@ class ProportionPasteTest : public CalculatorTest {
             Select(box);
             Type(text);
         }
-        do {
+        for (int tabs = 0; tabs < FIELD_COUNT && (tabs == 0 || activeField != field); ++tabs) {
             Key("\t");
-        } while (activeField != field);
+        }
+        ASSERT_EQ(activeField, field) << "Tab does not reach the box";
     }
 };
 
