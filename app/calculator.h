@@ -48,6 +48,10 @@ extern int32_t ratioW;         // never below 1
 extern int32_t ratioH;         // never below 1
 extern std::string entryText;  // at most MAX_ENTRY_BYTES between passes
 extern std::string lastKey;    // the key string of the latest poll
+// Set when a key moved the selection: the box still shows what it showed, as
+// a form field's text stands selected on focus, and no value follows from it
+// until the first key typed there starts a new entry.
+extern bool boxTextSelected;
 // What each value box shows, entry or number, so that a pass whose drawing
 // would put the same pixels again draws nothing; indexed like FIELDS.
 extern std::string shownText[FIELD_COUNT + 1];
@@ -66,9 +70,13 @@ void ClearValueRow(int field);
 void DrawHighlight(int field);
 
 void HandleMouse();
-// Frames the field and empties its box and entry, for a click and a key alike.
+// Frames the field and empties its box and entry, for a click and Escape.
 void SelectField(int field);
-// Tab, Shift+Tab, the arrows up and down, Enter and Escape move the selection.
+// Frames the field and makes it the one typed keys go to; every box keeps
+// what it shows and every value stands.
+void MoveSelection(int field);
+// Tab, Shift+Tab, the arrows up and down and Enter move the selection;
+// Escape empties the selected box.
 void HandleSelectionKey();
 void HandleEntry();
 void ApplyEntry();

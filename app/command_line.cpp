@@ -20,9 +20,9 @@ constexpr char HELP[] =
     "(Width, Height, Ratio W, Ratio H) and type a number into it.\n"
     "\n"
     "Options:\n"
-    "  --scale N     show each picture pixel as N by N screen pixels, N from 1 to 8\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "  --scale N        show each picture pixel as N by N screen pixels, N from 1 to 8\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
     "\n"
     "Keys:\n"
     "  Tab, Down, Enter     select the next box\n"
@@ -32,10 +32,20 @@ constexpr char HELP[] =
     "  Ctrl+C               copy the width and height as WIDTHxHEIGHT\n"
     "  Ctrl+V               paste into the selected box\n"
     "  Alt+Enter            switch between the window and full screen\n"
-    "  q, Q                 quit\n"
+    "  q, Q, Alt+F4         quit, as the window's close button does\n"
     "\n"
-    "A left click on a box selects it as well. Without --scale, the environment\n"
-    "variable KESTRUM_SCALE gives the scale, then the desktop's own.\n";
+    "The keys that select keep every value: the box goes on showing its text,\n"
+    "and the first character typed there replaces it. A left click on a box\n"
+    "selects it and empties it.\n"
+    "\n"
+    "Ctrl+V takes a size such as 1920x1080 (or 1920 x 1080, 1920:1080) into\n"
+    "Width or Height, with the ratio in lowest terms (16 : 9); a ratio such as\n"
+    "16:9 into Ratio W or Ratio H, setting both; and a decimal ratio such as\n"
+    "2.39:1, or 2.39 alone into a ratio box, as whole numbers (239 : 100).\n"
+    "A paste that would need more than five characters in a box changes nothing.\n"
+    "\n"
+    "Without --scale, the environment variable KESTRUM_SCALE gives the scale,\n"
+    "then the desktop's own.\n";
 
 constexpr char VERSION_LINE[] = "kestrum " KESTRUM_VERSION "\n";
 
@@ -43,13 +53,14 @@ enum class Option { Help, Version, Scale };
 
 struct OptionName {
     const char* name;
+    char shortName;  // '\0' where there is none
     Option option;
 };
 
 constexpr OptionName OPTIONS[] = {
-    {"help", Option::Help},
-    {"version", Option::Version},
-    {"scale", Option::Scale},
+    {"help", 'h', Option::Help},
+    {"version", 'V', Option::Version},
+    {"scale", '\0', Option::Scale},
 };
 
 [[noreturn]] void Answer(const char* text) {
@@ -92,6 +103,15 @@ const OptionName* FindOption(const std::string& name) {
     return found;
 }
 
+const OptionName* FindShortOption(char name) {
+    for (const OptionName& option : OPTIONS) {
+        if (option.shortName != '\0' && option.shortName == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 // An unset or empty variable asks for nothing; a value that is no scale is
 // set aside, for the window still opens without it.
 int ScaleFromEnvironment() {
@@ -121,12 +141,11 @@ void ReadCommandLine(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        if (argument[1] != '-') {
-            RefuseWithHint("unrecognized option '" + argument + "'");
-        }
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(2, equals - 2);
-        const OptionName* option = FindOption(name);
+        const bool isShort = argument[1] != '-';
+        const size_t equals = isShort ? std::string::npos : argument.find('=');
+        const OptionName* option =
+            isShort ? (argument.size() == 2 ? FindShortOption(argument[1]) : nullptr)
+                    : FindOption(argument.substr(2, equals - 2));
         if (option == nullptr) {
             RefuseWithHint("unrecognized option '" + argument + "'");
         }

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 
 #include "calculator.h"
@@ -22,7 +25,7 @@ int32_t EntryValue() {
 
 // Drawn only when it differs from what the box shows: a number shown again
 // would put the same pixels.
-void ShowDependentValue(int field, int32_t value) {
+void ShowNumber(int field, int32_t value) {
     std::string text = FormatInt(value);
     if (text == shownText[field]) {
         return;
@@ -31,6 +34,36 @@ void ShowDependentValue(int field, int32_t value) {
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
     PrintText(text);
     shownText[field] = std::move(text);
+}
+
+void HeightFromWidth() {
+    heightValue = ScaleRound(ratioH, ratioW, widthValue);
+    ShowNumber(FIELD_HEIGHT, heightValue);
+}
+
+void WidthFromHeight() {
+    widthValue = ScaleRound(ratioW, ratioH, heightValue);
+    ShowNumber(FIELD_WIDTH, widthValue);
+}
+
+// The box and the strip right of the frame's column that a number can
+// reach. The column itself holds the frame, drawn when the field was
+// selected, in whichever colour it has now.
+void ClearInsideFrame(int field) {
+    FillValueBox(field);
+    const int top = FIELDS[field].boxTop;
+    DrawLine(boxRight + 2, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
+             LineKind::FilledBox);
+}
+
+// What the box showed gives way to `text`: a box whose text stood selected
+// is cleared first, since what it showed may be longer than any entry.
+void StartEntry(std::string text) {
+    if (boxTextSelected) {
+        ClearInsideFrame(activeField);
+        boxTextSelected = false;
+    }
+    entryText = std::move(text);
 }
 
 bool IsWhiteSpace(char c) {
@@ -49,46 +82,180 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-size_t DigitsFrom(const std::string& text, size_t at) {
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A pasted number: its digits as one integer, point left out, and how many
+// of them follow the point.
+struct PastedNumber {
+    uint64_t digits = 0;
+    int decimals = 0;
+    bool hasPoint = false;
+};
+
+// A number of this many digits no box could show, even reduced: refused
+// before it could overflow.
+constexpr uint64_t TOO_MANY_DIGITS = 1000000000000000000;  // 10^18
+
+bool TimesTen(uint64_t& number) {
+    if (number >= TOO_MANY_DIGITS / 10) {
+        return false;
+    }
+    number *= 10;
+    return true;
+}
+
+// Reads digits, optionally a point and more digits, from `at`; gives the
+// length read, 0 where no number starts or it has too many digits.
+size_t ReadNumber(const std::string& text, size_t at, PastedNumber& number) {
+    number = {};
     size_t end = at;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
-        ++end;
+    for (; end < text.size(); ++end) {
+        if (text[end] == '.' && !number.hasPoint && end > at && end + 1 < text.size() &&
+            IsDigit(text[end + 1])) {
+            number.hasPoint = true;
+            continue;
+        }
+        if (!IsDigit(text[end])) {
+            break;
+        }
+        if (!TimesTen(number.digits)) {
+            return 0;
+        }
+        number.digits += static_cast<uint64_t>(text[end] - '0');
+        if (number.hasPoint) {
+            ++number.decimals;
+        }
     }
     return end - at;
 }
 
-// Reads "1920x1080", "16:9", "1920 × 1080" and the like: two whole numbers
-// joined by x, X, ×, :, /, a comma or white space, with white space allowed
-// around the joiner.
-bool SplitDimensions(const std::string& utf8, std::string& first, std::string& second) {
-    const size_t firstLength = DigitsFrom(utf8, 0);
-    if (firstLength == 0) {
-        return false;
-    }
-    size_t at = firstLength;
-    const size_t spaceStart = at;
-    while (at < utf8.size() && IsWhiteSpace(utf8[at])) {
+size_t SkipWhiteSpace(const std::string& text, size_t at) {
+    while (at < text.size() && IsWhiteSpace(text[at])) {
         ++at;
     }
+    return at;
+}
+
+// Reads "1920x1080", "16:9", "2.39 : 1" and the like: two numbers joined by
+// x, X, ×, :, /, a comma or white space, with white space allowed around the
+// joiner.
+bool ReadPair(const std::string& utf8, PastedNumber& first, PastedNumber& second) {
+    size_t at = ReadNumber(utf8, 0, first);
+    if (at == 0) {
+        return false;
+    }
+    const size_t spaceStart = at;
+    at = SkipWhiteSpace(utf8, at);
     bool joined = at > spaceStart;
     static const char* const JOINERS[] = {"x", "X", "\xC3\x97", ":", "/", ","};
     for (const char* joiner : JOINERS) {
-        if (utf8.compare(at, std::char_traits<char>::length(joiner), joiner) == 0) {
-            at += std::char_traits<char>::length(joiner);
+        const size_t length = std::char_traits<char>::length(joiner);
+        if (utf8.compare(at, length, joiner) == 0) {
+            at = SkipWhiteSpace(utf8, at + length);
             joined = true;
-            while (at < utf8.size() && IsWhiteSpace(utf8[at])) {
-                ++at;
-            }
             break;
         }
     }
-    const size_t secondLength = DigitsFrom(utf8, at);
-    if (!joined || secondLength == 0 || at + secondLength != utf8.size()) {
-        return false;
+    const size_t secondLength = ReadNumber(utf8, at, second);
+    return joined && secondLength != 0 && at + secondLength == utf8.size();
+}
+
+bool IsRatioField(int field) {
+    return field == FIELD_RATIO_W || field == FIELD_RATIO_H;
+}
+
+// Scales the number with fewer decimals by ten until both have as many, so
+// that their quotient is that of the pasted ones.
+bool ToSameScale(PastedNumber& first, PastedNumber& second) {
+    PastedNumber& fewer = first.decimals < second.decimals ? first : second;
+    const int decimals = std::max(first.decimals, second.decimals);
+    for (; fewer.decimals < decimals; ++fewer.decimals) {
+        if (!TimesTen(fewer.digits)) {
+            return false;
+        }
     }
-    first = utf8.substr(0, firstLength);
-    second = utf8.substr(at, secondLength);
     return true;
+}
+
+// What a paste of a size or a ratio sets. A ratio leaves the sizes to follow.
+struct PastedProportion {
+    uint64_t ratioWidth = 0;
+    uint64_t ratioHeight = 0;
+    bool isSize = false;
+    uint64_t width = 0;
+    uint64_t height = 0;
+};
+
+// Two whole numbers are a size pasted into the width or height box and a
+// ratio pasted into a ratio box, which takes them as they stand; numbers
+// with a decimal point are a ratio wherever they are pasted, and a single
+// one pasted into a ratio box is that number to 1. A size and a decimal
+// ratio are reduced to lowest terms. False for any other text.
+bool ReadProportion(const std::string& pasted, PastedProportion& proportion) {
+    PastedNumber first;
+    PastedNumber second;
+    if (!ReadPair(pasted, first, second)) {
+        if (!IsRatioField(activeField) || ReadNumber(pasted, 0, first) != pasted.size() ||
+            !first.hasPoint) {
+            return false;
+        }
+        second = {1, 0, false};
+    }
+    const bool decimal = first.hasPoint || second.hasPoint;
+    proportion.isSize = !decimal && !IsRatioField(activeField);
+    if (!ToSameScale(first, second)) {
+        proportion = {};  // refused: no box can show either number
+        return true;
+    }
+    proportion.width = first.digits;
+    proportion.height = second.digits;
+    const uint64_t divisor =
+        (decimal || proportion.isSize) ? std::gcd(first.digits, second.digits) : 1;
+    // A zero divides by nothing; the box check below refuses it.
+    proportion.ratioWidth = divisor == 0 ? 0 : first.digits / divisor;
+    proportion.ratioHeight = divisor == 0 ? 0 : second.digits / divisor;
+    return true;
+}
+
+// Each number must be one an entry can hold, and no ratio may be 0.
+bool FitsInABox(uint64_t number) {
+    return number >= 1 && std::to_string(number).size() <= MAX_ENTRY_BYTES;
+}
+
+bool FitsTheBoxes(const PastedProportion& proportion) {
+    return FitsInABox(proportion.ratioWidth) && FitsInABox(proportion.ratioHeight) &&
+           (!proportion.isSize || (FitsInABox(proportion.width) && FitsInABox(proportion.height)));
+}
+
+// A value a paste gives a box: the box typed into takes it as its entry,
+// any other shows it as if it had been typed there.
+void PutPastedValue(int field, int32_t value) {
+    if (field == activeField) {
+        StartEntry(FormatInt(value));
+    } else {
+        ShowNumber(field, value);
+    }
+}
+
+// A size sets both sizes; a ratio leaves them to follow from the box typed
+// into, or as a typed ratio makes them follow.
+void ApplyProportion(const PastedProportion& proportion) {
+    ratioW = static_cast<int32_t>(proportion.ratioWidth);
+    ratioH = static_cast<int32_t>(proportion.ratioHeight);
+    PutPastedValue(FIELD_RATIO_W, ratioW);
+    PutPastedValue(FIELD_RATIO_H, ratioH);
+    if (proportion.isSize) {
+        widthValue = static_cast<int32_t>(proportion.width);
+        heightValue = static_cast<int32_t>(proportion.height);
+        PutPastedValue(FIELD_WIDTH, widthValue);
+        PutPastedValue(FIELD_HEIGHT, heightValue);
+    } else if (activeField == FIELD_WIDTH) {
+        HeightFromWidth();
+    } else if (activeField == FIELD_HEIGHT) {
+        WidthFromHeight();
+    }
 }
 
 bool HasControlByte(const std::string& text) {
@@ -105,58 +272,73 @@ void CopyDimensions() {
     WriteClipboard(FormatInt(widthValue) + "x" + FormatInt(heightValue));
 }
 
-// A width or ratio box takes the first of two pasted numbers, a height or
-// ratio box the second; any other text is taken whole if it could have been
-// typed. Anything else leaves the entry as it was: a character code page 437
-// lacks or a malformed sequence must not vanish and leave a different number
-// behind. A text too long to be an entry is refused before it is converted;
-// one beyond the clipboard limit before it is even trimmed, whatever the
-// backend let through.
+// A pair or a decimal ratio carries a proportion; any other text is taken
+// whole if it could have been typed. Anything else, and a proportion with a
+// number no box holds, changes nothing: a character code page 437 lacks or a
+// malformed sequence must not vanish and leave a different number behind. A
+// text too long to be an entry is refused before it is converted; one beyond
+// the clipboard limit before it is even trimmed, whatever the backend let
+// through.
 void PasteEntry(const std::string& clipboard) {
     if (clipboard.size() > CLIPBOARD_TEXT_LIMIT) {
         return;
     }
     const std::string pasted = Trimmed(clipboard);
-    std::string first;
-    std::string second;
-    std::string entry;
-    if (SplitDimensions(pasted, first, second)) {
-        entry = (activeField == FIELD_WIDTH || activeField == FIELD_RATIO_W) ? first : second;
-    } else if (pasted.size() > MAX_ENTRY_UTF8_BYTES || !Utf8ToCodePage437Whole(pasted, entry) ||
-               entry.empty() || HasControlByte(entry)) {
+    PastedProportion proportion;
+    if (ReadProportion(pasted, proportion)) {
+        if (FitsTheBoxes(proportion)) {
+            ApplyProportion(proportion);
+        }
         return;
     }
-    if (entry.size() <= MAX_ENTRY_BYTES) {
-        entryText = entry;
+    std::string entry;
+    if (pasted.size() > MAX_ENTRY_UTF8_BYTES || !Utf8ToCodePage437Whole(pasted, entry) ||
+        entry.empty() || HasControlByte(entry) || entry.size() > MAX_ENTRY_BYTES) {
+        return;
     }
+    StartEntry(entry);
+}
+
+// Backspace as the first key shortens what the box shows, as it would an
+// entry of that text; one longer than an entry then empties the box.
+void TypeBackspace() {
+    if (!boxTextSelected) {
+        if (!entryText.empty()) {
+            entryText.pop_back();
+        }
+        return;
+    }
+    std::string shown = shownText[activeField];
+    if (shown.empty()) {
+        return;
+    }
+    shown.pop_back();
+    StartEntry(std::move(shown));
 }
 
 }  // namespace
 
 void ClearValueRow(int field) {
-    FillValueBox(field);
+    ClearInsideFrame(field);
     const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 1, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
-             LineKind::FilledBox);
+    DrawLine(boxRight + 1, top, boxRight + 1, top + CELL_HEIGHT - 1, PANEL_GRAY, LineKind::Line);
 }
 
 // An entry takes only keys with a printable character; Backspace removes its
 // last byte, Ctrl+C and Ctrl+V reach the clipboard, the keys that move the
-// selection move it, and every other control or extended key is ignored.
+// selection move it once the pass has applied what the box they leave holds,
+// and every other control or extended key is ignored.
 void HandleEntry() {
-    HandleSelectionKey();
     if (lastKey.size() == 1) {
         const auto code = static_cast<unsigned char>(lastKey[0]);
         if (code == BACKSPACE) {
-            if (!entryText.empty()) {
-                entryText.pop_back();
-            }
+            TypeBackspace();
         } else if (code == COPY_KEY) {
             CopyDimensions();
         } else if (code == PASTE_KEY) {
             RequestClipboard();
         } else if (code >= ' ' && code != DELETE_CODE) {
-            entryText += lastKey;
+            StartEntry(boxTextSelected ? lastKey : entryText + lastKey);
         }
     }
     // The clipboard's owner answers in its own time; its text applies on
@@ -165,31 +347,32 @@ void HandleEntry() {
     if (TakePastedText(pasted)) {
         PasteEntry(pasted);
     }
-    if (entryText.size() > MAX_ENTRY_BYTES) {
-        entryText.clear();
+    if (!boxTextSelected) {
+        if (entryText.size() > MAX_ENTRY_BYTES) {
+            entryText.clear();
+        }
+        // Blanks after the entry wipe whatever a longer entry showed there.
+        // The box of the active field was emptied when it was selected or
+        // typed into, so its echo and a number of the same text look alike.
+        if (entryText != shownText[activeField]) {
+            Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
+            PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
+            shownText[activeField] = entryText;
+        }
+        ApplyEntry();
     }
-    // Blanks after the entry wipe whatever a longer entry showed there. The
-    // box of the active field was emptied when it was selected, so its
-    // echo and a number of the same text look alike.
-    if (entryText != shownText[activeField]) {
-        Locate(FIELDS[activeField].textRow, VALUE_COLUMN);
-        PrintText(entryText + std::string(MAX_ENTRY_BYTES - entryText.size(), ' '));
-        shownText[activeField] = entryText;
-    }
-    ApplyEntry();
+    HandleSelectionKey();
 }
 
 void ApplyEntry() {
     switch (activeField) {
         case FIELD_WIDTH:
             widthValue = EntryValue();
-            heightValue = ScaleRound(ratioH, ratioW, widthValue);
-            ShowDependentValue(FIELD_HEIGHT, heightValue);
+            HeightFromWidth();
             break;
         case FIELD_HEIGHT:
             heightValue = EntryValue();
-            widthValue = ScaleRound(ratioW, ratioH, heightValue);
-            ShowDependentValue(FIELD_WIDTH, widthValue);
+            WidthFromHeight();
             break;
         case FIELD_RATIO_W:
             ratioW = EntryValue();
@@ -206,8 +389,6 @@ void ApplyEntry() {
 
 // The width follows from the rounded height, so a ratio change can move it.
 void RecalcFromRatio() {
-    heightValue = ScaleRound(ratioH, ratioW, widthValue);
-    ShowDependentValue(FIELD_HEIGHT, heightValue);
-    widthValue = ScaleRound(ratioW, ratioH, heightValue);
-    ShowDependentValue(FIELD_WIDTH, widthValue);
+    HeightFromWidth();
+    WidthFromHeight();
 }

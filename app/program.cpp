@@ -8,6 +8,7 @@ int32_t ratioW = 1;
 int32_t ratioH = 1;
 std::string entryText;
 std::string lastKey;
+bool boxTextSelected = false;
 std::string shownText[FIELD_COUNT + 1];
 
 void StartUp() {
@@ -21,6 +22,7 @@ void StartUp() {
     ratioH = 1;
     entryText.clear();
     lastKey.clear();
+    boxTextSelected = false;
     DrawPanel();
     DrawHighlight(FIELD_WIDTH);
 }

@@ -47,15 +47,27 @@ void SelectField(int field) {
     DrawHighlight(field);
     activeField = field;
     entryText.clear();
+    boxTextSelected = false;
+}
+
+void MoveSelection(int field) {
+    ClearHighlights();
+    DrawHighlight(field);
+    activeField = field;
+    entryText.clear();
+    boxTextSelected = true;
 }
 
 // The fields follow one another as on the panel, from Ratio H round to Width.
+// Escape empties the box at once, so that the emptied entry counts as 1 on
+// the same pass, as after a click.
 void HandleSelectionKey() {
     if (lastKey == TAB_KEY || lastKey == DOWN_KEY || lastKey == ENTER_KEY) {
-        SelectField(NextField());
+        MoveSelection(NextField());
     } else if (lastKey == SHIFT_TAB_KEY || lastKey == UP_KEY) {
-        SelectField(PreviousField());
+        MoveSelection(PreviousField());
     } else if (lastKey == ESCAPE_KEY) {
         SelectField(activeField);
+        ApplyEntry();
     }
 }

@@ -89,3 +89,17 @@ static_assert(ICON_SIZE * ICON_SIZE == 1024, "the pixel list below spells out 10
 
 constexpr uint32_t ICON_PALETTE[256] = {KESTRUM_REPEAT_256(PaletteEntry, 0)};
 constexpr uint8_t ICON_INDICES[ICON_SIZE * ICON_SIZE] = {KESTRUM_REPEAT_1024(PixelIndex, 0)};
+
+namespace {
+
+// Drawn by the same script from the same description, in the XPM's palette.
+#include "icon_window_sizes.inc"
+
+}  // namespace
+
+constexpr IconImage WINDOW_ICONS[WINDOW_ICON_COUNT] = {
+    {16, ICON_16_INDICES},
+    {ICON_SIZE, ICON_INDICES},
+    {48, ICON_48_INDICES},
+    {64, ICON_64_INDICES},
+};

@@ -725,8 +725,10 @@ OpenResult Open(Window& window, std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A small tool left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The desktop entry's name, by which a compositor finds the icon.
+    // The desktop entry's name, by which a compositor or an X11 dock finds the
+    // launcher and its icon.
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
+    setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 0);
     if (EnvironmentValue("SDL_VIDEODRIVER").empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, VisibleVideoDrivers().c_str());
     }

@@ -505,7 +505,10 @@ void SetTitle(const std::string& utf8) {
 void SetIdentity(const std::string& title) {
     Display* display = backend.display;
     SetTitle(title);
-    XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("Kestrum")};
+    // The class is the desktop entry's name, so that a dock or task switcher
+    // finds the launcher and its icon from it alone; the entry names it
+    // again as StartupWMClass for those that only compare the two.
+    XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("org.kestrum.Kestrum")};
     XSetClassHint(display, backend.window, &classHint);
     XWMHints* hints = XAllocWMHints();
     if (hints != nullptr) {
@@ -530,9 +533,14 @@ void SetIdentity(const std::string& title) {
     const Atom normal = backend.atoms[NET_WM_WINDOW_TYPE_NORMAL];
     XChangeProperty(display, backend.window, backend.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
-    std::vector<long> icon = {ICON_SIZE, ICON_SIZE};
-    for (const uint8_t index : ICON_INDICES) {
-        icon.push_back(static_cast<long>(ICON_PALETTE[index]));
+    // Every size, one after the other, for the manager to pick from.
+    std::vector<long> icon;
+    for (const IconImage& image : WINDOW_ICONS) {
+        icon.push_back(image.size);
+        icon.push_back(image.size);
+        for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
+            icon.push_back(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
+        }
     }
     XChangeProperty(display, backend.window, backend.atoms[NET_WM_ICON], XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),

@@ -109,4 +109,30 @@ TEST(Calculator, DecimalPointWhateverTheLocale) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// In the order a user types it, keys alone: the keys that move keep what
+// the boxes hold, so the width typed first survives the way to the ratio.
+TEST(Calculator, TypicalUseByKeysAlone) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    session.TypeText("1920");
+    session.PressKey(XK_Tab);
+    session.PressKey(XK_Tab);
+    session.TypeText("16");
+    session.PressKey(XK_Tab);
+    session.TypeText("9");
+    EXPECT_TRUE(EventuallyShows(session, RATIO_H_BOX, "9"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1920"));
+    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "16"));
+    EXPECT_EQ(session.PixelAt(FRAME_LEFT, 111), HIGHLIGHT_CYAN);
+
+    session.PressKey(XK_KP_Enter);  // round to Width, which keeps 1920
+    EXPECT_TRUE(WaitFor([&] { return session.PixelAt(FRAME_LEFT, 15) == HIGHLIGHT_CYAN; }));
+    EXPECT_TRUE(BoxShows(session, WIDTH_BOX, "1920"));
+    session.TypeText("1000");
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "562"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 }  // namespace

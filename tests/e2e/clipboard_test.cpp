@@ -569,4 +569,36 @@ TEST(Clipboard, TheCopyOutlivesTheProgramWhereAClipboardManagerTakesIt) {
     }
 }
 
+// A size and a decimal ratio, offered by another program, carry their
+// proportion: the size sets both sizes and its ratio in lowest terms, the
+// ratio is scaled to whole numbers and reduced.
+TEST(Clipboard, PastedSizeAndDecimalRatioSetTheProportion) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    {
+        ChildProcess xclip;
+        ASSERT_TRUE(Offer(session, "1366x768", xclip));
+        session.PressKey(XK_v, {XK_Control_L});
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1366"));
+        EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "768"));
+        EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "683"));
+        EXPECT_TRUE(EventuallyShows(session, RATIO_H_BOX, "384"));
+    }
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1998"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1123"));  // 1998 * 384 / 683
+    session.PressKey(XK_Tab);
+    session.PressKey(XK_Tab);
+    {
+        ChildProcess xclip;
+        ASSERT_TRUE(Offer(session, "1.85 : 1", xclip));
+        session.PressKey(XK_v, {XK_Control_L});
+        EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "37"));
+        EXPECT_TRUE(EventuallyShows(session, RATIO_H_BOX, "20"));
+        EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1998"));
+    }
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
 }  // namespace

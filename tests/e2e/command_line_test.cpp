@@ -77,6 +77,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         {{"--help", "--bogus"}, "Usage: kestrum [OPTION]...\n"},  // read left to right
         {{"--version"}, version.c_str()},
         {{"--v"}, version.c_str()},
+        {{"-h"}, "Usage: kestrum [OPTION]...\n"},
+        {{"-V"}, version.c_str()},
+        {{"-V", "--help"}, version.c_str()},
     };
     for (const Case& c : cases) {
         const Finished out = RunKestrum(c.arguments, STDOUT);
@@ -102,9 +105,10 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
     const std::string help = RunKestrum({"--help"}, STDOUT).output;
     for (const char* line :
-         {"\n  --scale N ", "\n  --help ", "\n  --version ", "\n  Tab, Down, Enter ",
-          "\n  Shift+Tab, Up ", "\n  Escape ", "\n  Backspace ", "\n  Ctrl+C ", "\n  Ctrl+V ",
-          "\n  Alt+Enter ", "\n  q, Q ", "KESTRUM_SCALE"}) {
+         {"\n  --scale N ", "\n  Tab, Down, Enter ", "\n  Shift+Tab, Up ", "\n  Escape ",
+          "\n  Backspace ", "\n  Ctrl+C ", "\n  Ctrl+V ", "\n  Alt+Enter ", "\n  q, Q, Alt+F4 ",
+          "close button", "\n  -h, --help ", "\n  -V, --version ", " 1920x1080 ", "2.39:1",
+          "KESTRUM_SCALE"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }
@@ -116,7 +120,9 @@ TEST(CommandLine, MistakesGoToStandardErrorWithStatusTwo) {
     };
     const Case cases[] = {
         {{"--bogus"}, std::string("kestrum: unrecognized option '--bogus'\n") + HINT},
-        {{"-h"}, std::string("kestrum: unrecognized option '-h'\n") + HINT},
+        {{"-v"}, std::string("kestrum: unrecognized option '-v'\n") + HINT},
+        {{"-hV"}, std::string("kestrum: unrecognized option '-hV'\n") + HINT},
+        {{"-H"}, std::string("kestrum: unrecognized option '-H'\n") + HINT},
         {{"extra"}, std::string("kestrum: unexpected argument 'extra'\n") + HINT},
         {{"-"}, std::string("kestrum: unexpected argument '-'\n") + HINT},
         {{"--", "--help"}, std::string("kestrum: unexpected argument '--help'\n") + HINT},

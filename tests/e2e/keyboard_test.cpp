@@ -56,9 +56,14 @@ TEST(Keyboard, SixteenByNineWithoutTheMouse) {
     session.PressKey(XK_Escape);
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, ""));
     EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "2"));  // 16/9 of an empty entry's 1
+    // Return moves on and keeps the ratio; the first digit typed replaces it.
     session.PressKey(XK_Return);
     EXPECT_TRUE(EventuallyOnlyFramed(session, RATIO_W_FRAME_TOP));
-    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, ""));
+    EXPECT_TRUE(BoxShows(session, RATIO_W_BOX, "16"));
+    EXPECT_TRUE(BoxShows(session, WIDTH_BOX, "2"));
+    session.TypeText("4");
+    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "4"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "4"));  // 9/4 of 2 is 4.5, halves to even
 
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);

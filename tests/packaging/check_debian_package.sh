@@ -28,7 +28,15 @@ expected_files="./usr/bin/kestrum
 ./usr/share/applications/org.kestrum.Kestrum.desktop
 ./usr/share/doc/kestrum/changelog.Debian.gz
 ./usr/share/doc/kestrum/copyright
+./usr/share/icons/hicolor/128x128/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/16x16/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/22x22/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/24x24/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/256x256/apps/org.kestrum.Kestrum.png
 ./usr/share/icons/hicolor/32x32/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/48x48/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/64x64/apps/org.kestrum.Kestrum.png
+./usr/share/icons/hicolor/scalable/apps/org.kestrum.Kestrum.svg
 ./usr/share/lintian/overrides/kestrum
 ./usr/share/man/man1/kestrum.1.gz
 ./usr/share/metainfo/org.kestrum.Kestrum.metainfo.xml"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs a built tree into a temporary DESTDIR under two prefixes and checks
 # what lands there: the file list, the desktop entry, the AppStream metadata,
-# the manual page and the icon; and that the help, the manual page and the
-# README name the same options and keys.
+# the manual page and the icons; that the help, the manual page and the
+# README name the same options and keys; and that the installed program's
+# window carries the class and the icon sizes the desktop looks for.
 #
 # Usage: check_installed_tree.sh BUILD_DIR WORK_DIR SOURCE_DIR
 set -eu
@@ -26,7 +27,15 @@ expected_files="bin/kestrum
 lib/kestrum/kestrum-sdl.so
 share/applications/$app_id.desktop
 share/doc/kestrum/copyright
+share/icons/hicolor/128x128/apps/$app_id.png
+share/icons/hicolor/16x16/apps/$app_id.png
+share/icons/hicolor/22x22/apps/$app_id.png
+share/icons/hicolor/24x24/apps/$app_id.png
+share/icons/hicolor/256x256/apps/$app_id.png
 share/icons/hicolor/32x32/apps/$app_id.png
+share/icons/hicolor/48x48/apps/$app_id.png
+share/icons/hicolor/64x64/apps/$app_id.png
+share/icons/hicolor/scalable/apps/$app_id.svg
 share/man/man1/kestrum.1
 share/metainfo/$app_id.metainfo.xml"
 
@@ -88,18 +97,21 @@ while IFS= read -r name; do
     grep -qF -- "$name" "$work_dir/readme_keys.txt" || fail "the README does not name $name"
 done <"$work_dir/help_names.txt"
 
-png=$root/share/icons/hicolor/32x32/apps/$app_id.png
-description=$(file -b "$png")
-case $description in
-    "PNG image data, 32 x 32,"*) ;;
-    *) fail "file says the icon is: $description" ;;
-esac
-# A decoder's view: every chunk's CRC, the zlib stream with its Adler-32, and
-# 32 rows of 32 palette indices that the palette covers, some of them opaque.
-/usr/bin/python3 - "$png" <<'PYTHON' || fail "the icon does not decode"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    description=$(file -b "$png")
+    case $description in
+        "PNG image data, $size x $size,"*) ;;
+        *) fail "file says the $size-pixel icon is: $description" ;;
+    esac
+    # A decoder's view: every chunk's CRC, the zlib stream with its Adler-32,
+    # and rows of palette indices that the palette covers, transparent at the
+    # corners and opaque in the middle.
+    /usr/bin/python3 - "$png" "$size" <<'PYTHON' || fail "the $size-pixel icon does not decode"
 import struct, sys, zlib
 
 data = open(sys.argv[1], "rb").read()
+size = int(sys.argv[2])
 assert data[:8] == b"\x89PNG\r\n\x1a\n", "signature"
 chunks = {}
 at = 8
@@ -116,19 +128,83 @@ while at < len(data):
         break
 assert at == len(data), "bytes after IEND"
 width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
-assert (width, height, depth, colour, interlace) == (32, 32, 8, 3, 0), "header"
+assert (width, height, depth, colour, interlace) == (size, size, 8, 3, 0), "header"
 palette_size = len(chunks[b"PLTE"]) // 3
 alpha = chunks[b"tRNS"]
 rows = zlib.decompress(chunks[b"IDAT"])
-assert len(rows) == 32 * 33, "image size"
-opaque = 0
-for y in range(32):
-    row = rows[y * 33:(y + 1) * 33]
+assert len(rows) == size * (size + 1), "image size"
+def opaque(x, y):
+    index = rows[y * (size + 1) + 1 + x]
+    return index >= len(alpha) or alpha[index] == 255
+for y in range(size):
+    row = rows[y * (size + 1):(y + 1) * (size + 1)]
     assert row[0] == 0, "filter type of row %d" % y
     for index in row[1:]:
         assert index < palette_size, "index %d outside the palette" % index
-        opaque += index >= len(alpha) or alpha[index] == 255
-assert opaque > 0, "no opaque pixel"
+last = size - 1
+assert not any(opaque(x, y) for x in (0, last) for y in (0, last)), "an opaque corner"
+assert opaque(size // 2, size // 2), "a transparent middle"
 PYTHON
+done
+svg=$root/share/icons/hicolor/scalable/apps/$app_id.svg
+if rsvg-convert --width 256 --height 256 "$svg" >"$work_dir/scalable.png" 2>"$work_dir/output" &&
+    [ ! -s "$work_dir/output" ]; then
+    case $(file -b "$work_dir/scalable.png") in
+        "PNG image data, 256 x 256,"*) ;;
+        *) fail "the scalable icon renders as: $(file -b "$work_dir/scalable.png")" ;;
+    esac
+else
+    fail "rsvg-convert cannot render the scalable icon"
+    cat "$work_dir/output" >&2
+fi
+
+# The installed program on a server of its own: its window's WM_CLASS names
+# the desktop entry, as the entry's StartupWMClass does, and its icon comes
+# in several sizes.
+desktop_id=$(basename "$desktop" .desktop)
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ "$startup_class" = "$desktop_id" ] ||
+    fail "the desktop entry's StartupWMClass is '$startup_class', not '$desktop_id'"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work_dir/display" 2>"$work_dir/xvfb.log" &
+server=$!
+waited=0
+while [ ! -s "$work_dir/display" ] && [ $waited -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+display=:$(cat "$work_dir/display")
+DISPLAY=$display "$root/bin/kestrum" >"$work_dir/program.log" 2>&1 &
+program=$!
+window=""
+waited=0
+while [ -z "$window" ] && [ $waited -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+    for id in $(DISPLAY=$display xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        case $(DISPLAY=$display xprop -id "$id" _NET_WM_PID 2>/dev/null) in
+            *"= $program") window=$id ;;
+        esac
+    done
+done
+if [ -z "$window" ]; then
+    fail "the installed program shows no window on $display"
+    cat "$work_dir/program.log" >&2
+else
+    wm_class=$(DISPLAY=$display xprop -id "$window" WM_CLASS)
+    [ "$wm_class" = "WM_CLASS(STRING) = \"kestrum\", \"$desktop_id\"" ] ||
+        fail "the window's class is not the desktop entry's: $wm_class"
+    # _NET_WM_ICON: width, height and that many pixels, for each size in turn.
+    icon_sizes=$(DISPLAY=$display xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr -d ' ' |
+        sed 's/^[^=]*=//' | tr ',' '\n' | awk '
+            skip > 0 { skip--; next }
+            width == "" { width = $1; next }
+            { printf "%sx%s ", width, $1; skip = width * $1; width = "" }')
+    [ "$icon_sizes" = "16x16 32x32 48x48 64x64 " ] ||
+        fail "the window's _NET_WM_ICON holds the sizes: $icon_sizes"
+fi
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
 
 finish_checks "installed tree"

@@ -109,21 +109,37 @@ TEST(GlyphsTest, BoxDrawingsJoinAtTheCellEdges) {
     }
 }
 
+TEST(IconTest, TheWindowOffersFourSizesTheThirtyTwoAmongThem) {
+    const int sizes[WINDOW_ICON_COUNT] = {16, 32, 48, 64};
+    for (int at = 0; at < WINDOW_ICON_COUNT; ++at) {
+        EXPECT_EQ(WINDOW_ICONS[at].size, sizes[at]);
+    }
+    EXPECT_EQ(WINDOW_ICONS[1].indices, ICON_INDICES);
+}
+
 TEST(IconTest, CornersAreTransparentAndTheMiddleOpaque) {
-    auto alpha = [](int x, int y) { return ICON_PALETTE[ICON_INDICES[y * ICON_SIZE + x]] >> 24; };
-    const int last = ICON_SIZE - 1;
-    EXPECT_EQ(alpha(0, 0), 0u);
-    EXPECT_EQ(alpha(last, 0), 0u);
-    EXPECT_EQ(alpha(0, last), 0u);
-    EXPECT_EQ(alpha(last, last), 0u);
-    EXPECT_EQ(alpha(ICON_SIZE / 2, ICON_SIZE / 2), 0xFFu);
+    for (const IconImage& image : WINDOW_ICONS) {
+        auto alpha = [&](int x, int y) {
+            return ICON_PALETTE[image.indices[y * image.size + x]] >> 24;
+        };
+        const int last = image.size - 1;
+        EXPECT_EQ(alpha(0, 0), 0u) << image.size;
+        EXPECT_EQ(alpha(last, 0), 0u) << image.size;
+        EXPECT_EQ(alpha(0, last), 0u) << image.size;
+        EXPECT_EQ(alpha(last, last), 0u) << image.size;
+        EXPECT_EQ(alpha(image.size / 2, image.size / 2), 0xFFu) << image.size;
+        EXPECT_EQ(alpha(image.size / 2, 0), 0xFFu) << image.size << ": the outline at the top";
+    }
 }
 
 TEST(IconTest, PaintsOnlyWithThePanelsColours) {
     const std::set<uint32_t> panel_colours = {0x00000000, 0xFF000000, 0xFFFFFFFF, 0xFFB4B9A7,
                                               0xFFDADDD4, 0xFF595C53, 0xFF00FFFF};
-    for (int pixel = 0; pixel < ICON_SIZE * ICON_SIZE; ++pixel) {
-        EXPECT_EQ(panel_colours.count(ICON_PALETTE[ICON_INDICES[pixel]]), 1u) << "pixel " << pixel;
+    for (const IconImage& image : WINDOW_ICONS) {
+        for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
+            EXPECT_EQ(panel_colours.count(ICON_PALETTE[image.indices[pixel]]), 1u)
+                << image.size << " pixels, pixel " << pixel;
+        }
     }
 }
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app/numbers.h"
 #include "calculator_fixture.h"
 #include "screen/screen.h"
@@ -220,6 +222,128 @@ TEST_F(EntryTest, PasteReplacesTheEntryWithWhatTheClipboardHolds) {
     }
 }
 
+class ProportionPasteTest : public CalculatorTest {
+  protected:
+    // Ratio 16 : 9 and width 1920 typed, then the box `field` reached by
+    // Tab, which keeps them all; Width is reached round the panel.
+    static void SixteenByNineThenTabTo(int field) {
+        const std::pair<int, const char*> entries[] = {
+            {FIELD_RATIO_W, "16"}, {FIELD_RATIO_H, "9"}, {FIELD_WIDTH, "1920"}};
+        for (const auto& [box, text] : entries) {
+            Select(box);
+            Type(text);
+        }
+        for (int tabs = 0; tabs < FIELD_COUNT && (tabs == 0 || activeField != field); ++tabs) {
+            Key("\t");
+        }
+        ASSERT_EQ(activeField, field) << "Tab does not reach the box";
+    }
+};
+
+struct ProportionCase {
+    int field;
+    const char* clipboard;
+    // Width, Height, Ratio W and Ratio H as the boxes show them afterwards.
+    const char* shown[FIELD_COUNT];
+    int32_t values[FIELD_COUNT];  // widthValue, heightValue, ratioW, ratioH
+};
+
+TEST_F(ProportionPasteTest, PairsAndDecimalRatiosSetTheProportion) {
+    const ProportionCase cases[] = {
+        // A size: both sizes, and its proportion in lowest terms.
+        {FIELD_WIDTH, "1280x1024", {"1280", "1024", "5", "4"}, {1280, 1024, 5, 4}},
+        {FIELD_HEIGHT, "1366x768", {"1366", "768", "683", "384"}, {1366, 768, 683, 384}},
+        {FIELD_WIDTH, " 1920 \xC3\x97 1080\n", {"1920", "1080", "16", "9"}, {1920, 1080, 16, 9}},
+        {FIELD_HEIGHT, "99999x33333", {"99999", "33333", "3", "1"}, {99999, 33333, 3, 1}},
+        {FIELD_WIDTH,
+         "12345 10000",
+         {"12345", "10000", "2469", "2000"},
+         {12345, 10000, 2469, 2000}},
+        // A ratio into a ratio box: both ratios as they stand; the sizes
+        // follow as for a typed ratio, height from width, then width.
+        {FIELD_RATIO_W, "4:3", {"1920", "1440", "4", "3"}, {1920, 1440, 4, 3}},
+        {FIELD_RATIO_H, "21:9", {"1920", "823", "21", "9"}, {1920, 823, 21, 9}},
+        {FIELD_RATIO_W, "32/18", {"1920", "1080", "32", "18"}, {1920, 1080, 32, 18}},
+        {FIELD_RATIO_H,
+         "99999:99998",
+         {"1920", "1920", "99999", "99998"},
+         {1920, 1920, 99999, 99998}},
+        // A decimal ratio, scaled by one power of ten and reduced, into any box.
+        {FIELD_RATIO_W, "2.39:1", {"1919", "803", "239", "100"}, {1919, 803, 239, 100}},
+        {FIELD_RATIO_H, "1.85 : 1", {"1920", "1038", "37", "20"}, {1920, 1038, 37, 20}},
+        {FIELD_RATIO_W, "1.5:1.25", {"1920", "1600", "6", "5"}, {1920, 1600, 6, 5}},
+        {FIELD_RATIO_W, "16.0:9", {"1920", "1080", "16", "9"}, {1920, 1080, 16, 9}},
+        {FIELD_RATIO_H, "9.9999:1", {"1920", "192", "99999", "10000"}, {1920, 192, 99999, 10000}},
+        {FIELD_WIDTH, "1.85:1", {"1920", "1038", "37", "20"}, {1920, 1038, 37, 20}},
+        {FIELD_HEIGHT, "2.35x1", {"2538", "1080", "47", "20"}, {2538, 1080, 47, 20}},
+        // A single decimal number in a ratio box is that number to 1.
+        {FIELD_RATIO_W, "2.39", {"1919", "803", "239", "100"}, {1919, 803, 239, 100}},
+        {FIELD_RATIO_H, "2.35", {"1920", "817", "47", "20"}, {1920, 817, 47, 20}},
+        // In a size box it is an entry, as typed.
+        {FIELD_WIDTH, "1.5", {"1.5", "1", "16", "9"}, {2, 1, 16, 9}},
+    };
+    for (const ProportionCase& c : cases) {
+        SetUp();
+        SixteenByNineThenTabTo(c.field);
+        MemoryWindow().clipboard = c.clipboard;
+        Type("\x16");
+        for (int field = 1; field <= FIELD_COUNT; ++field) {
+            EXPECT_EQ(BoxText(field), c.shown[field - 1])
+                << c.clipboard << " into field " << c.field << ", box " << field;
+        }
+        const int32_t values[] = {widthValue, heightValue, ratioW, ratioH};
+        for (int at = 0; at < FIELD_COUNT; ++at) {
+            EXPECT_EQ(values[at], c.values[at]) << c.clipboard << " into field " << c.field;
+        }
+        Pass();
+        EXPECT_EQ(BoxText(FIELD_WIDTH), c.shown[0]) << c.clipboard << ": the next pass moved it";
+        EXPECT_EQ(BoxText(FIELD_HEIGHT), c.shown[1]) << c.clipboard << ": the next pass moved it";
+    }
+}
+
+TEST_F(ProportionPasteTest, OneThatNeedsMoreThanFiveCharactersABoxChangesNothing) {
+    const PasteCase cases[] = {
+        {FIELD_WIDTH, "123456x7", nullptr},
+        {FIELD_HEIGHT, "99999x100000", nullptr},
+        {FIELD_WIDTH, "1920x0", nullptr},
+        {FIELD_HEIGHT, "0x1080", nullptr},
+        {FIELD_RATIO_W, "100000:1", nullptr},
+        {FIELD_RATIO_H, "0:9", nullptr},
+        {FIELD_RATIO_W, "1.77777:1", nullptr},
+        {FIELD_RATIO_H, "9.99999:1", nullptr},
+        {FIELD_RATIO_W, "1.333333", nullptr},
+        {FIELD_RATIO_W, "0.0:1", nullptr},
+        {FIELD_WIDTH, "2.5x1.000001", nullptr},
+        {FIELD_RATIO_W, "2.39:1:1", nullptr},
+        {FIELD_RATIO_H, "123456789012345678901234567890:1", nullptr},
+    };
+    for (const PasteCase& c : cases) {
+        SetUp();
+        SixteenByNineThenTabTo(c.field);
+        MemoryWindow().clipboard = c.clipboard;
+        Type("\x16");
+        const char* const shown[] = {"1920", "1080", "16", "9"};
+        for (int field = 1; field <= FIELD_COUNT; ++field) {
+            EXPECT_EQ(BoxText(field), shown[field - 1]) << c.clipboard << ", box " << field;
+        }
+        EXPECT_EQ(widthValue, 1920) << c.clipboard;
+        EXPECT_EQ(heightValue, 1080) << c.clipboard;
+        EXPECT_EQ(ratioW, 16) << c.clipboard;
+        EXPECT_EQ(ratioH, 9) << c.clipboard;
+        EXPECT_TRUE(boxTextSelected) << c.clipboard << ": the box's text no longer stands selected";
+    }
+}
+
+TEST_F(ProportionPasteTest, ANewWidthKeepsThePastedSizesProportion) {
+    MemoryWindow().clipboard = "1366x768";
+    Type("\x16");
+    Key("\x1B");
+    Type("1280");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "720");  // 719.6
+    EXPECT_EQ(BoxText(FIELD_RATIO_W), "683");
+    EXPECT_EQ(BoxText(FIELD_RATIO_H), "384");
+}
+
 TEST_F(EntryTest, PastedEntryIsAppliedOnTheSamePass) {
     Select(FIELD_RATIO_W);
     Type("16");
@@ -390,18 +514,21 @@ TEST_F(EntryTest, APassThatWouldDrawTheSamePixelsDrawsNothing) {
     EXPECT_TRUE(Marked(FIELD_HEIGHT));
 }
 
-// A box emptied by a selection shows nothing, whatever it showed before:
-// selected by a click and left by Tab on the same pass, it shows its number.
-TEST_F(EntryTest, ABoxLeftOnThePassItWasSelectedShowsItsNumber) {
+// A click and Tab on the same pass: the click empties the box and its
+// entry counts as 1 before the frame moves on.
+TEST_F(EntryTest, ABoxClickedAndLeftOnOnePassCountsAsOne) {
+    Type("1920");
     TypeKey("\t");
     Pass();  // polls the Tab for the next pass
-    ASSERT_EQ(BoxText(FIELD_HEIGHT), "1");
     SetMouse(100, FIELDS[FIELD_HEIGHT].boxTop + 8, 1);
     Pass();
     SetMouse(100, FIELDS[FIELD_HEIGHT].boxTop + 8, 0);
     Pass();
     EXPECT_EQ(activeField, FIELD_RATIO_W);
-    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "");
+    EXPECT_EQ(heightValue, 1);
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "1");
+    EXPECT_EQ(widthValue, 1);
 }
 
 }  // namespace

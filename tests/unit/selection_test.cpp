@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/numbers.h"
 #include "calculator_fixture.h"
 
 namespace {
@@ -138,13 +139,12 @@ struct KeyCase {
     int selects[FIELD_COUNT + 1];  // indexed by the field selected before
 };
 
-const KeyCase KEY_CASES[] = {
+const KeyCase MOVING_KEYS[] = {
     {"Tab", TAB, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
     {"Down", DOWN, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
     {"Enter", ENTER, {0, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H, FIELD_WIDTH}},
     {"Shift+Tab", SHIFT_TAB, {0, FIELD_RATIO_H, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W}},
     {"Up", UP, {0, FIELD_RATIO_H, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W}},
-    {"Escape", ESCAPE, {0, FIELD_WIDTH, FIELD_HEIGHT, FIELD_RATIO_W, FIELD_RATIO_H}},
 };
 
 struct Outcome {
@@ -162,6 +162,34 @@ struct Outcome {
                ratioHeight == other.ratioHeight && entry == other.entry;
     }
 };
+
+// The rows of the four boxes from the box's left edge to the furthest a
+// number reaches, frames left out: what the boxes show.
+std::vector<uint32_t> BoxPixels() {
+    std::vector<uint32_t> pixels;
+    for (int field = 1; field <= FIELD_COUNT; ++field) {
+        for (int y = FIELDS[field].boxTop; y <= FIELDS[field].boxBottom; ++y) {
+            for (int x = BOX_LEFT; x <= NUMBER_REACH; ++x) {
+                if (x != boxRight + 1) {
+                    pixels.push_back(ScreenPixel(x, y));
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+// The field's row from the frame's left edge to the furthest a number
+// reaches, frame included.
+std::vector<uint32_t> RowPixels(int field) {
+    std::vector<uint32_t> pixels;
+    for (int y = FIELDS[field].boxTop - 1; y <= FIELDS[field].boxBottom + 1; ++y) {
+        for (int x = BOX_LEFT - 1; x <= NUMBER_REACH; ++x) {
+            pixels.push_back(ScreenPixel(x, y));
+        }
+    }
+    return pixels;
+}
 
 class SelectionKeysTest : public CalculatorTest {
   protected:
@@ -186,28 +214,131 @@ class SelectionKeysTest : public CalculatorTest {
     }
 };
 
-TEST_F(SelectionKeysTest, KeysSelectTheNextOrPreviousBoxJustAsAClickWould) {
-    for (const KeyCase& c : KEY_CASES) {
+TEST_F(SelectionKeysTest, MovingKeysMoveTheFrameAndKeepEveryBoxAndValue) {
+    for (const KeyCase& c : MOVING_KEYS) {
         for (int start = 1; start <= FIELD_COUNT; ++start) {
             const int expected = c.selects[start];
             SetUp();
             FillEveryBoxThenSelect(start);
+            const std::vector<uint32_t> shown = BoxPixels();
+            const Outcome before = Now();
             Key(c.key);
             EXPECT_EQ(activeField, expected) << c.name << " from field " << start;
             EXPECT_TRUE(Framed(expected)) << c.name << " from field " << start;
             EXPECT_EQ(FramedCount(), 1) << c.name << " from field " << start;
-            EXPECT_EQ(entryText, "") << c.name << " from field " << start;
-            EXPECT_EQ(BoxText(expected), "") << c.name << " from field " << start;
-            const Outcome byKey = Now();
+            EXPECT_TRUE(BoxPixels() == shown)
+                << c.name << " from field " << start << ": a box changed what it shows";
+            EXPECT_EQ(widthValue, before.width) << c.name << " from field " << start;
+            EXPECT_EQ(heightValue, before.height) << c.name << " from field " << start;
+            EXPECT_EQ(ratioW, before.ratioWidth) << c.name << " from field " << start;
+            EXPECT_EQ(ratioH, before.ratioHeight) << c.name << " from field " << start;
+            Pass();
+            Pass();
+            EXPECT_TRUE(BoxPixels() == shown)
+                << c.name << " from field " << start << ": a later pass changed what a box shows";
 
+            // The first character typed there replaces what the box showed,
+            // drawn on a box as clean as a click leaves it, and counts from
+            // the values that stood.
+            Type("7");
+            EXPECT_EQ(entryText, "7") << c.name << " from field " << start;
+            const std::vector<uint32_t> typedRow = RowPixels(expected);
+            const int32_t values[] = {0, widthValue, heightValue, ratioW, ratioH};
+            EXPECT_EQ(values[expected], 7) << c.name << " from field " << start;
+            if (expected == FIELD_WIDTH) {
+                EXPECT_EQ(heightValue, ScaleRound(before.ratioHeight, before.ratioWidth, 7));
+            } else if (expected == FIELD_HEIGHT) {
+                EXPECT_EQ(widthValue, ScaleRound(before.ratioWidth, before.ratioHeight, 7));
+            } else {
+                EXPECT_EQ(heightValue, ScaleRound(ratioH, ratioW, before.width))
+                    << c.name << " from field " << start;
+                EXPECT_EQ(widthValue, ScaleRound(ratioW, ratioH, heightValue));
+            }
             SetUp();
             FillEveryBoxThenSelect(start);
-            Pass();
             Select(expected);
-            EXPECT_TRUE(byKey == Now()) << c.name << " from field " << start
-                                        << " differs from a click on field " << expected;
+            Type("7");
+            EXPECT_TRUE(typedRow == RowPixels(expected))
+                << c.name << " from field " << start << ", then 7, shows otherwise than a click on"
+                << " field " << expected << ", then 7";
         }
     }
+}
+
+// Backspace as the first key takes the last character from what the box
+// shows, an entry longer than an entry can be empties it, and a box showing
+// nothing stays as it is.
+TEST_F(SelectionKeysTest, BackspaceFirstShortensWhatTheBoxShows) {
+    Type("1920");
+    Key(TAB);
+    Key("\b");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "192");
+    EXPECT_EQ(heightValue, 192);
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "192");
+    Key("\b");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "19") << "the second Backspace edits the entry";
+
+    Key(TAB);  // Ratio W, emptied by no click but showing nothing
+    Key("\b");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "19");
+    Type("4");
+    EXPECT_EQ(ratioW, 4);
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "5");  // 19 / 4 = 4.75
+
+    SetUp();
+    Select(FIELD_RATIO_H);
+    Type("99999");
+    Select(FIELD_WIDTH);
+    Type("99999");
+    Key(TAB);
+    ASSERT_EQ(heightValue, INT32_MIN);
+    Key("\b");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "");
+    EXPECT_EQ(heightValue, 1);
+    EXPECT_EQ(Cells(4, 19, 3, PANEL_GRAY), "   ");
+}
+
+// Typed in the order a user types it: a width, through Height to the ratio.
+TEST_F(SelectionKeysTest, TypicalUseByKeysAlone) {
+    Type("1920");
+    Key(TAB);
+    Key(TAB);
+    Type("16");
+    Key(TAB);
+    Type("9");
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "1920");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "1080");
+    EXPECT_EQ(BoxText(FIELD_RATIO_W), "16");
+    EXPECT_EQ(BoxText(FIELD_RATIO_H), "9");
+    EXPECT_EQ(widthValue, 1920);
+    EXPECT_EQ(heightValue, 1080);
+
+    Key(ENTER);  // back round to Width, which keeps 1920
+    Type("\x03");
+    EXPECT_EQ(MemoryWindow().clipboard, "1920x1080");
+    Type("1280");
+    EXPECT_EQ(BoxText(FIELD_HEIGHT), "720");
+}
+
+TEST_F(SelectionKeysTest, EscapeEmptiesTheSelectedBoxJustAsAClickWould) {
+    for (int start = 1; start <= FIELD_COUNT; ++start) {
+        SetUp();
+        FillEveryBoxThenSelect(start);
+        Key(ESCAPE);
+        EXPECT_EQ(activeField, start);
+        EXPECT_EQ(BoxText(start), "");
+        const Outcome byKey = Now();
+        SetUp();
+        FillEveryBoxThenSelect(start);
+        Pass();
+        Select(start);
+        Pass();
+        EXPECT_TRUE(byKey == Now()) << "Escape in field " << start << " differs from a click";
+    }
+    Key(TAB);
+    Key(ESCAPE);  // a box whose text stood selected empties as well
+    EXPECT_EQ(BoxText(FIELD_WIDTH), "");
+    EXPECT_EQ(widthValue, 1);
 }
 
 TEST_F(SelectionKeysTest, KeysAfterAClickBesideTheBoxesStartFromTheSelectedField) {

@@ -1,13 +1,7 @@
-// Writes the application icon the program compiles in as a 32 by 32
-// indexed-colour PNG, for the desktop's icon theme. The image data goes into
-// stored (uncompressed) deflate blocks, so no compression library is needed.
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "png.h"
 
-#include "assets/icon.h"
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -74,55 +68,52 @@ Bytes ZlibStored(const Bytes& raw) {
     return out;
 }
 
-Bytes IconPng() {
+}  // namespace
+
+Bytes IndexedPng(int width, int height, const std::vector<uint32_t>& palette,
+                 const std::vector<uint8_t>& indices) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
     Bytes header;
-    AppendBigEndian32(header, ICON_SIZE);
-    AppendBigEndian32(header, ICON_SIZE);
+    AppendBigEndian32(header, static_cast<uint32_t>(width));
+    AppendBigEndian32(header, static_cast<uint32_t>(height));
     constexpr uint8_t BIT_DEPTH = 8;
     constexpr uint8_t INDEXED_COLOUR = 3;
     header.insert(header.end(), {BIT_DEPTH, INDEXED_COLOUR, 0, 0, 0});  // no interlace
     AppendChunk(png, "IHDR", header);
 
-    Bytes palette;
+    Bytes colours;
     Bytes alpha;
-    for (const uint32_t argb : ICON_PALETTE) {
-        palette.insert(palette.end(),
+    for (const uint32_t argb : palette) {
+        colours.insert(colours.end(),
                        {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                         static_cast<uint8_t>(argb)});
         alpha.push_back(static_cast<uint8_t>(argb >> 24));
     }
-    AppendChunk(png, "PLTE", palette);
+    AppendChunk(png, "PLTE", colours);
     AppendChunk(png, "tRNS", alpha);
 
     Bytes rows;
-    for (int y = 0; y < ICON_SIZE; ++y) {
+    for (int y = 0; y < height; ++y) {
         rows.push_back(0);  // filter type None
-        rows.insert(rows.end(), ICON_INDICES + y * ICON_SIZE, ICON_INDICES + (y + 1) * ICON_SIZE);
+        const auto row = indices.begin() + static_cast<long>(y) * width;
+        rows.insert(rows.end(), row, row + width);
     }
     AppendChunk(png, "IDAT", ZlibStored(rows));
     AppendChunk(png, "IEND", {});
     return png;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
-        return 2;
-    }
-    const Bytes png = IconPng();
-    std::FILE* file = std::fopen(argv[1], "wb");
+bool WritePng(const std::string& path, const Bytes& png) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
+        std::perror(path.c_str());
+        return false;
     }
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     if (std::fclose(file) != 0 || !written) {
-        std::perror(argv[1]);
-        return 1;
+        std::perror(path.c_str());
+        return false;
     }
-    return 0;
+    return true;
 }
