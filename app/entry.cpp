@@ -24,10 +24,12 @@ int32_t EntryValue() {
 }
 
 // Drawn only when it differs from what the box shows: a number shown again
-// would put the same pixels.
+// would put the same pixels. One longer than an entry runs over the frame's
+// right edge, which a frame drawn since may have covered, so it is drawn on
+// every pass.
 void ShowNumber(int field, int32_t value) {
     std::string text = FormatInt(value);
-    if (text == shownText[field]) {
+    if (text == shownText[field] && text.size() <= MAX_ENTRY_BYTES) {
         return;
     }
     ClearValueRow(field);

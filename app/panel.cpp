@@ -46,15 +46,9 @@ constexpr PanelText TEXTS[] = {
     {14, "Press Q to quit."},
 };
 
-// A number longer than an entry runs over the frame's right edge: drawn
-// over, it must be drawn again. Text within the box is untouched and still
-// shown.
 void DrawFrame(int field, uint32_t colour) {
     DrawLine(BOX_LEFT - 1, FIELDS[field].boxTop - 1, boxRight + 1, FIELDS[field].boxBottom + 1,
              colour, LineKind::BoxOutline);
-    if (shownText[field].size() > MAX_ENTRY_BYTES) {
-        shownText[field].clear();
-    }
 }
 
 }  // namespace
