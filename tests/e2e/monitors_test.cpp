@@ -2,6 +2,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct MonitorCase {
     int pointerX;  // where the pointer is as the program starts
     Rectangle monitor;
 };
+
+void PrintTo(const MonitorCase& c, std::ostream* stream) {
+    *stream << c.name;
+}
 
 class TwoMonitorsTest : public ::testing::TestWithParam<MonitorCase> {
   protected:
