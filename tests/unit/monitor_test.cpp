@@ -1,7 +1,6 @@
 // Which monitor a window starts on and covers in full screen.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 #include "screen/placement.h"
@@ -23,37 +22,32 @@ struct MonitorCase {
     Area chosen;
 };
 
-void PrintTo(const MonitorCase& c, std::ostream* stream) {
-    *stream << c.name;
+// The unit tests build in the library's debug mode, whose containers
+// differ from those GoogleTest's parameterised registry was built with:
+// the cases are a table walked in one test.
+const MonitorCase CASES[] = {
+    MonitorCase{"PointerOnTheFirst", {LEFT, RIGHT}, {100, 500, 1, 1}, LEFT},
+    MonitorCase{"PointerOnTheSecond", {LEFT, RIGHT}, {3000, 500, 1, 1}, RIGHT},
+    MonitorCase{"PointerOnTheSeamsRightSide", {LEFT, RIGHT}, {1920, 0, 1, 1}, RIGHT},
+    MonitorCase{"PointerOnTheLastColumnOfTheFirst", {LEFT, RIGHT}, {1919, 1079, 1, 1}, LEFT},
+    MonitorCase{"PointerBelowTheShortMonitor", {TALL, SHORT}, {2500, 1500, 1, 1}, SHORT},
+    MonitorCase{"PointerNearerTheTallMonitor", {TALL, SHORT}, {1300, 1800, 1, 1}, TALL},
+    MonitorCase{"WindowMostlyOnTheSecond", {LEFT, RIGHT}, {1800, 400, 320, 240}, RIGHT},
+    MonitorCase{"WindowMostlyOnTheFirst", {LEFT, RIGHT}, {1700, 400, 320, 240}, LEFT},
+    MonitorCase{"WindowWhollyOnTheSecond", {LEFT, RIGHT}, {2000, 400, 320, 240}, RIGHT},
+    MonitorCase{"WindowLargerThanEither", {LEFT, RIGHT}, {100, 0, 3000, 1080}, LEFT},
+    MonitorCase{"WindowOffEveryMonitor", {LEFT, RIGHT}, {4000, 2000, 320, 240}, RIGHT},
+    MonitorCase{"MonitorsListedTheOtherWay", {RIGHT, LEFT}, {100, 500, 1, 1}, LEFT},
+    MonitorCase{"OneMonitorOnPartOfTheScreen", {RIGHT}, {100, 500, 1, 1}, RIGHT},
+    MonitorCase{"NoMonitorsReported", {}, {3000, 500, 1, 1}, SCREEN}};
+
+TEST(ChooseMonitor, ChoosesTheMonitor) {
+    for (const MonitorCase& c : CASES) {
+        const Area chosen = ChooseMonitor(c.monitors, c.region, SCREEN);
+        EXPECT_EQ(chosen, c.chosen) << c.name << ": " << chosen.width << "x" << chosen.height
+                                    << " at " << chosen.x << "," << chosen.y;
+    }
 }
-
-class ChooseMonitorTest : public ::testing::TestWithParam<MonitorCase> {};
-
-TEST_P(ChooseMonitorTest, ChoosesTheMonitor) {
-    const MonitorCase& c = GetParam();
-    const Area chosen = ChooseMonitor(c.monitors, c.region, SCREEN);
-    EXPECT_EQ(chosen, c.chosen) << chosen.width << "x" << chosen.height << " at " << chosen.x << ","
-                                << chosen.y;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChooseMonitorTest,
-    ::testing::Values(
-        MonitorCase{"PointerOnTheFirst", {LEFT, RIGHT}, {100, 500, 1, 1}, LEFT},
-        MonitorCase{"PointerOnTheSecond", {LEFT, RIGHT}, {3000, 500, 1, 1}, RIGHT},
-        MonitorCase{"PointerOnTheSeamsRightSide", {LEFT, RIGHT}, {1920, 0, 1, 1}, RIGHT},
-        MonitorCase{"PointerOnTheLastColumnOfTheFirst", {LEFT, RIGHT}, {1919, 1079, 1, 1}, LEFT},
-        MonitorCase{"PointerBelowTheShortMonitor", {TALL, SHORT}, {2500, 1500, 1, 1}, SHORT},
-        MonitorCase{"PointerNearerTheTallMonitor", {TALL, SHORT}, {1300, 1800, 1, 1}, TALL},
-        MonitorCase{"WindowMostlyOnTheSecond", {LEFT, RIGHT}, {1800, 400, 320, 240}, RIGHT},
-        MonitorCase{"WindowMostlyOnTheFirst", {LEFT, RIGHT}, {1700, 400, 320, 240}, LEFT},
-        MonitorCase{"WindowWhollyOnTheSecond", {LEFT, RIGHT}, {2000, 400, 320, 240}, RIGHT},
-        MonitorCase{"WindowLargerThanEither", {LEFT, RIGHT}, {100, 0, 3000, 1080}, LEFT},
-        MonitorCase{"WindowOffEveryMonitor", {LEFT, RIGHT}, {4000, 2000, 320, 240}, RIGHT},
-        MonitorCase{"MonitorsListedTheOtherWay", {RIGHT, LEFT}, {100, 500, 1, 1}, LEFT},
-        MonitorCase{"OneMonitorOnPartOfTheScreen", {RIGHT}, {100, 500, 1, 1}, RIGHT},
-        MonitorCase{"NoMonitorsReported", {}, {3000, 500, 1, 1}, SCREEN}),
-    [](const ::testing::TestParamInfo<MonitorCase>& info) { return info.param.name; });
 
 TEST(CentredOn, CentresOnTheMonitorItself) {
     EXPECT_EQ(CentredOn(RIGHT, 320, 240), (Area{2720, 420, 320, 240}));
