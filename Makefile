@@ -10,13 +10,13 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 
 BUILD_PACKAGES := g++ cmake make pkg-config libx11-dev libxext-dev libxkbcommon-dev libsdl2-dev \
-  libwayland-dev
+  libwayland-dev libxrandr-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
   librsvg2-bin x11-utils \
   sway grim wl-clipboard libegl-mesa0 libgl1-mesa-dri \
-  openbox xfwm4 metacity dbus-daemon
+  openbox xfwm4 metacity dbus-daemon x11-xserver-utils
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as

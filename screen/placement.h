@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <vector>
 
 struct Placement {
     int left = 0;
@@ -34,3 +35,22 @@ struct SurfaceArea {
 // surface, as far as it lies on it.
 SurfaceArea CoveredArea(const Placement& placement, int surfaceWidth, int surfaceHeight, int left,
                         int top, int right, int bottom);
+
+// A rectangle of the screen, as a monitor covers it or a window lies on it.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const Area& other) const {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
+// The monitor `region` lies on most; where it lies on none, the one nearest
+// its centre; with no monitors known, the whole screen. A point is a region
+// of 1 by 1.
+Area ChooseMonitor(const std::vector<Area>& monitors, const Area& region, const Area& screen);
+// A window of width by height centred on `monitor`.
+Area CentredOn(const Area& monitor, int width, int height);

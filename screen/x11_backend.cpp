@@ -14,6 +14,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #undef Window
 #include <poll.h>
@@ -127,12 +128,7 @@ struct Channel {
     int bits = 8;
 };
 
-struct Geometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+using Geometry = Area;
 
 struct Paste {
     bool waiting = false;
@@ -173,7 +169,9 @@ struct Backend {
     bool managed = false;  // a window manager that speaks EWMH runs
     bool managerFullScreen = false;
     bool fullScreen = false;
-    Geometry windowed;  // where the window was before full screen
+    bool fullScreenByManager = false;  // how the window went full screen
+    bool listsMonitors = false;        // the server says where its monitors lie
+    Geometry windowed;                 // where the window was before full screen
     bool restoring = false;
     long long restoreDeadline = 0;
     int restoreRequests = 0;
@@ -431,27 +429,43 @@ int DesktopScale(Display* display) {
     return scale;
 }
 
-// Whether an EWMH window manager runs, and whether it knows full screen.
-void LookForManager() {
-    Display* display = backend.display;
+// The window a property of type WINDOW names, or 0; also 0 where `window`
+// itself is gone.
+XWindow PropertyWindow(XWindow window, Atom property) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    backend.managed = false;
-    backend.managerFullScreen = false;
-    if (XGetWindowProperty(display, backend.root, backend.atoms[NET_SUPPORTING_WM_CHECK], 0, 1,
-                           False, XA_WINDOW, &type, &format, &count, &remaining,
-                           &data) == Success &&
+    XWindow named = 0;
+    if (XGetWindowProperty(backend.display, window, property, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &remaining, &data) == Success &&
         data != nullptr) {
-        backend.managed = type == XA_WINDOW && count == 1;
+        if (type == XA_WINDOW && format == 32 && count == 1) {
+            named = *reinterpret_cast<const XWindow*>(data);
+        }
         XFree(data);
     }
+    return named;
+}
+
+// Whether an EWMH window manager runs, and whether it knows full screen. A
+// manager that was killed leaves its check on the root behind, naming a
+// window that no longer exists.
+void LookForManager() {
+    Display* display = backend.display;
+    const Atom checkAtom = backend.atoms[NET_SUPPORTING_WM_CHECK];
+    const XWindow check = PropertyWindow(backend.root, checkAtom);
+    backend.managed = check != 0 && PropertyWindow(check, checkAtom) == check;
+    backend.managerFullScreen = false;
     if (!backend.managed) {
         return;
     }
-    data = nullptr;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
     if (XGetWindowProperty(display, backend.root, backend.atoms[NET_SUPPORTED], 0, 4096, False,
                            XA_ATOM, &type, &format, &count, &remaining, &data) == Success &&
         data != nullptr) {
@@ -462,6 +476,64 @@ void LookForManager() {
         }
         XFree(data);
     }
+}
+
+// The screen as it is now: xrandr may have resized it since the connection
+// was opened, which Xlib's record of the screen does not follow.
+Area ScreenArea() {
+    XWindow root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(backend.display, backend.root, &root, &x, &y, &width, &height, &border, &depth);
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Monitors are listed from RandR 1.5 on; a server without sees one screen.
+bool ListsMonitors(Display* display) {
+    int firstEvent = 0;
+    int firstError = 0;
+    int major = 0;
+    int minor = 0;
+    return XRRQueryExtension(display, &firstEvent, &firstError) &&
+           XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+}
+
+// The monitor `region` lies on, as the server lists its monitors now.
+Area MonitorOf(const Area& region) {
+    std::vector<Area> monitors;
+    if (backend.listsMonitors) {
+        int count = 0;
+        XRRMonitorInfo* found = XRRGetMonitors(backend.display, backend.root, True, &count);
+        for (int i = 0; i < count; ++i) {
+            monitors.push_back({found[i].x, found[i].y, found[i].width, found[i].height});
+        }
+        if (found != nullptr) {
+            XRRFreeMonitors(found);
+        }
+    }
+    return ChooseMonitor(monitors, region, ScreenArea());
+}
+
+Area PointerMonitor() {
+    XWindow root = 0;
+    XWindow child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned state = 0;
+    if (!XQueryPointer(backend.display, backend.root, &root, &child, &x, &y, &windowX, &windowY,
+                       &state)) {
+        // On another screen of the display: this one's centre stands for it.
+        const Area screen = ScreenArea();
+        x = screen.width / 2;
+        y = screen.height / 2;
+    }
+    return MonitorOf({x, y, 1, 1});
 }
 
 void SetSizeHints(bool fixed) {
@@ -844,10 +916,11 @@ void SendWindowState(long action, Atom first, Atom second = None) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-// With a manager that knows full screen, it covers the screen and gives the
-// window back afterwards; with none, the window does it itself. A fixed
+// With a manager that knows full screen, it covers the monitor and gives
+// the window back afterwards; with none, the window does it itself. A fixed
 // size would keep some managers from covering the screen, so it is lifted
-// for the while.
+// for the while. The window goes back the way it came, unless the manager
+// that took it went away meanwhile.
 void SetFullScreen(bool fullScreen) {
     if (fullScreen == backend.fullScreen) {
         return;
@@ -856,24 +929,28 @@ void SetFullScreen(bool fullScreen) {
     if (fullScreen) {
         backend.windowed = ClientGeometry();
         backend.restoring = false;
+        // Managers come and go, and a killed one says nothing of it.
+        LookForManager();
+        backend.fullScreenByManager = backend.managed && backend.managerFullScreen;
     }
     backend.fullScreen = fullScreen;
-    if (backend.managed && backend.managerFullScreen) {
-        if (fullScreen) {
-            SetSizeHints(false);
-            SendWindowState(STATE_ADD, backend.atoms[NET_WM_STATE_FULLSCREEN]);
-        } else {
-            SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_FULLSCREEN]);
-            backend.restoring = true;
-            backend.restoreRequests = 0;
-            backend.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
-        }
+    const bool byManager = backend.fullScreenByManager && backend.managed;
+    if (fullScreen && byManager) {
+        SetSizeHints(false);
+        SendWindowState(STATE_ADD, backend.atoms[NET_WM_STATE_FULLSCREEN]);
     } else if (fullScreen) {
-        const Screen* screen = DefaultScreenOfDisplay(display);
-        XMoveResizeWindow(display, backend.window, 0, 0, static_cast<unsigned>(screen->width),
-                          static_cast<unsigned>(screen->height));
+        const Area monitor = MonitorOf(backend.windowed);
+        XMoveResizeWindow(display, backend.window, monitor.x, monitor.y,
+                          static_cast<unsigned>(monitor.width),
+                          static_cast<unsigned>(monitor.height));
         XRaiseWindow(display, backend.window);
+    } else if (byManager) {
+        SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_FULLSCREEN]);
+        backend.restoring = true;
+        backend.restoreRequests = 0;
+        backend.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
     } else {
+        SetSizeHints(true);
         XMoveResizeWindow(display, backend.window, backend.windowed.x, backend.windowed.y,
                           static_cast<unsigned>(backend.windowed.width),
                           static_cast<unsigned>(backend.windowed.height));
@@ -920,7 +997,7 @@ void HandleStateChange() {
 void FinishRestoring() {
     // A manager busy with the window when asked may not have heard: asked
     // again, it mostly does.
-    if (HasState(WindowStates(), NET_WM_STATE_FULLSCREEN) &&
+    if (backend.managed && HasState(WindowStates(), NET_WM_STATE_FULLSCREEN) &&
         backend.restoreRequests < RESTORE_REQUESTS) {
         ++backend.restoreRequests;
         SendWindowState(STATE_REMOVE, backend.atoms[NET_WM_STATE_FULLSCREEN]);
@@ -1262,6 +1339,10 @@ void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
         HandleIncrementalPart(window);
     } else if (event.atom == backend.atoms[NET_WM_STATE]) {
         HandleStateChange();
+    } else if (event.window == backend.root &&
+               (event.atom == backend.atoms[NET_SUPPORTING_WM_CHECK] ||
+                event.atom == backend.atoms[NET_SUPPORTED])) {
+        LookForManager();
     }
 }
 
@@ -1353,6 +1434,11 @@ void HandleEvent(Window& window, XEvent& event) {
             break;
         case ConfigureNotify:
             HandleConfigure(window, event.xconfigure);
+            break;
+        case ReparentNotify:
+            // A manager frames the window as it comes and gives it back to
+            // the root as it goes.
+            LookForManager();
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
@@ -1481,15 +1567,15 @@ OpenResult Open(Window& window, std::string& error) {
         XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError) != 0;
     Bool supported = False;
     backend.detectableRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
-    LookForManager();
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
-    const Screen* screen = DefaultScreenOfDisplay(display);
     backend.surfaceWidth = window.framebuffer.width * scale;
     backend.surfaceHeight = window.framebuffer.height * scale;
-    backend.windowed = {(screen->width - backend.surfaceWidth) / 2,
-                        (screen->height - backend.surfaceHeight) / 2, backend.surfaceWidth,
-                        backend.surfaceHeight};
+    // Property changes on the root tell of a manager's coming and going.
+    XSelectInput(display, backend.root, PropertyChangeMask);
+    LookForManager();
+    backend.listsMonitors = ListsMonitors(display);
+    backend.windowed = CentredOn(PointerMonitor(), backend.surfaceWidth, backend.surfaceHeight);
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;

@@ -104,13 +104,16 @@ TEST_P(DesktopTest, FullScreenAndBackKeepsThePlaceAndTheSize) {
 // Where the manager offers maximise, it means full screen; where it does
 // not, a request that comes anyway leaves the window as it was or puts it
 // in full screen, never in a size of the manager's choosing.
-TEST_P(DesktopTest, MaximisingGoesFullScreenWhereOffered) {
+void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
+                                                const std::vector<std::string>& offers,
+                                                const std::function<void()>& maximise) {
     const Rectangle before = session.ClientGeometry();
     const std::vector<std::string> actions = session.AllowedActions();
-    const bool offered = Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
-                         Contains(actions, "_NET_WM_ACTION_MAXIMIZE_VERT");
-    RecordProperty("maximise_offered", offered ? "yes" : "no");
-    session.RequestMaximise();
+    const bool offered = std::any_of(offers.begin(), offers.end(), [&](const std::string& action) {
+        return Contains(actions, action);
+    });
+    ::testing::Test::RecordProperty("maximise_offered", offered ? "yes" : "no");
+    maximise();
     if (offered) {
         EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
             << "maximised to " << session.ClientGeometry();
@@ -119,11 +122,49 @@ TEST_P(DesktopTest, MaximisingGoesFullScreenWhereOffered) {
         session,
         [&](const Rectangle& now) { return now == before || now == session.ScreenGeometry(); }))
         << "was " << before;
-    RecordProperty("maximise_gave", session.IsFullScreen() ? "full screen" : "nothing");
+    ::testing::Test::RecordProperty("maximise_gave",
+                                    session.IsFullScreen() ? "full screen" : "nothing");
     if (session.IsFullScreen()) {
         session.PressKey(XK_Return, {XK_Alt_L});
         EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
             << "was " << before << ", is " << session.ClientGeometry();
+    }
+}
+
+TEST_P(DesktopTest, MaximisingGoesFullScreenWhereOffered) {
+    ExpectMaximisingGoesFullScreenWhereOffered(
+        session, {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"},
+        [&] { session.RequestMaximise(); });
+}
+
+// A manager that maximises the height alone sets one state of the two.
+TEST_P(DesktopTest, MaximisingTheHeightAloneGoesFullScreenWhereOffered) {
+    ExpectMaximisingGoesFullScreenWhereOffered(session, {"_NET_WM_ACTION_MAXIMIZE_VERT"},
+                                               [&] { session.RequestMaximiseVertically(); });
+}
+
+// The size is lifted for full screen; afterwards it is the one size again,
+// whether the manager answered the request to leave or the program gave up
+// waiting for it.
+TEST_P(DesktopTest, AsksForItsOneSizeAgainAfterFullScreen) {
+    if (GetParam() == WindowManager::METACITY) {
+        // Just after full screen metacity moves the focus away and back, and
+        // about one key in three pressed meanwhile reaches no window at all.
+        GTEST_SKIP() << "metacity loses keys pressed just after full screen";
+    }
+    for (int trip = 1; trip <= 2; ++trip) {
+        session.PressKey(XK_Return, {XK_Alt_L});
+        EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
+            << "trip " << trip << ": not full screen: " << session.ClientGeometry();
+        session.PressKey(XK_Return, {XK_Alt_L});
+        SizeHints hints;
+        EXPECT_TRUE(WaitFor([&] {
+            hints = session.NormalHints();
+            return hints.minWidth == 320 && hints.minHeight == 240 && hints.maxWidth == 320 &&
+                   hints.maxHeight == 240;
+        })) << "trip "
+            << trip << ": min " << hints.minWidth << "x" << hints.minHeight << ", max "
+            << hints.maxWidth << "x" << hints.maxHeight;
     }
 }
 
@@ -134,7 +175,8 @@ TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopTest,
                          ::testing::Values(WindowManager::NONE, WindowManager::OPENBOX,
-                                           WindowManager::XFWM4, WindowManager::METACITY),
+                                           WindowManager::XFWM4, WindowManager::METACITY,
+                                           WindowManager::STAND_IN),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {
                              return NameOf(info.param);
                          });

@@ -188,6 +188,8 @@ std::vector<std::string> ManagerCommand(WindowManager manager) {
             // A bus of its own too, so none is started on the server that
             // would outlive the test.
             return {"dbus-run-session", "--", "metacity", "--no-composite", "--sm-disable"};
+        case WindowManager::STAND_IN:
+            return {STAND_IN_MANAGER_BINARY};
         case WindowManager::NONE:
             break;
     }
@@ -206,6 +208,8 @@ const char* NameOf(WindowManager manager) {
             return "Xfwm4";
         case WindowManager::METACITY:
             return "Metacity";
+        case WindowManager::STAND_IN:
+            return "StandIn";
     }
     return "";
 }
@@ -303,8 +307,10 @@ XSession::~XSession() {
     }
     configHome_ = configTemplate;
     std::string error;
+    std::vector<std::string> command = ManagerCommand(manager);
+    command.insert(command.end(), managerArguments_.begin(), managerArguments_.end());
     if (!manager_.Start(
-            ManagerCommand(manager),
+            command,
             {"DISPLAY=" + displayName_, "XDG_CONFIG_HOME=" + configHome_ + "/config",
              "XDG_CACHE_HOME=" + configHome_ + "/cache", "XDG_DATA_HOME=" + configHome_ + "/data",
              "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "NO_AT_BRIDGE=1", "WAYLAND_DISPLAY"},
@@ -361,9 +367,16 @@ XSession::~XSession() {
     if (!server) {
         return server;
     }
+    managerArguments_ = options.managerArguments;
     ::testing::AssertionResult manager = StartManager(options.manager);
     if (!manager) {
         return manager;
+    }
+    if (options.prepare) {
+        ::testing::AssertionResult prepared = options.prepare(*this);
+        if (!prepared) {
+            return prepared;
+        }
     }
     // Only the X server named here, whatever display the tests run under,
     // and at the scale the test sets.
@@ -713,9 +726,19 @@ Rectangle XSession::ClientGeometry() {
     return geometry;
 }
 
+// The root's own size: Xlib's record of the screen keeps the size it had
+// when the connection opened.
 Rectangle XSession::ScreenGeometry() {
-    const int screen = DefaultScreen(display_);
-    return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border,
+                 &depth);
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
 bool XSession::IsFullScreen() {
@@ -916,5 +939,44 @@ void XSession::PassWindowOver() {
     XMapRaised(display_, cover);
     Flush();
     XDestroyWindow(display_, cover);
+    Flush();
+}
+
+void XSession::RequestMaximiseVertically() {
+    constexpr long ADD = 1;
+    SendToRoot(
+        "_NET_WM_STATE",
+        {ADD, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)), 0,
+         FROM_USER});
+}
+
+::testing::AssertionResult XSession::StartWindowManager(WindowManager manager) {
+    return StartManager(manager);
+}
+
+void XSession::KillManager(int signal) {
+    kill(manager_.Pid(), signal);
+    manager_.WaitForExit(DEFAULT_TIMEOUT);
+    managerKind_ = WindowManager::NONE;
+}
+
+::testing::AssertionResult XSession::Xrandr(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"xrandr"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess xrandr;
+    std::string error;
+    if (!xrandr.Start(command, {"DISPLAY=" + displayName_}, error)) {
+        return ::testing::AssertionFailure() << "cannot run xrandr: " << error;
+    }
+    const int status = xrandr.WaitForExit(DEFAULT_TIMEOUT);
+    if (status != 0) {
+        return ::testing::AssertionFailure()
+               << "xrandr ended with status " << status << ": " << xrandr.Output();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void XSession::MovePointerOnScreen(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     Flush();
 }

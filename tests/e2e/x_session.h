@@ -39,11 +39,15 @@ struct Picture {
 };
 
 // A window manager the test starts on its server, or none.
-enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY };
+// STAND_IN is the tests' own, which SessionOptions::managerArguments may
+// make misbehave.
+enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY, STAND_IN };
 const char* NameOf(WindowManager manager);
 inline void PrintTo(WindowManager manager, std::ostream* stream) {
     *stream << NameOf(manager);
 }
+
+class XSession;
 
 struct SessionOptions {
     std::string program = KESTRUM_BINARY;
@@ -63,6 +67,10 @@ struct SessionOptions {
     // The command Xvfb and its options follow, as a wrapper that runs it in
     // a namespace of its own; empty runs it directly.
     std::vector<std::string> serverWrapper;
+    std::vector<std::string> managerArguments;  // after the manager's command
+    // Runs on the server, after the manager has started and before the
+    // program does, e.g. to set monitors up with Xrandr.
+    std::function<::testing::AssertionResult(XSession&)> prepare;
 };
 
 // A window's client area in root coordinates.
@@ -167,6 +175,20 @@ class XSession {
     // What the manager's close button does: through the manager where one
     // runs, else straight to the window.
     void RequestClose();
+    // A maximise of the height alone, as some managers offer it.
+    void RequestMaximiseVertically();
+
+    // Managers and screens that change under the running program.
+    //
+    // Starts `manager` on the server, as Launch does, and waits until it
+    // manages windows.
+    ::testing::AssertionResult StartWindowManager(WindowManager manager);
+    // Ends the manager with `signal` and waits for it.
+    void KillManager(int signal);
+    // Runs xrandr on the server with `arguments`.
+    ::testing::AssertionResult Xrandr(const std::vector<std::string>& arguments);
+    // Root coordinates, wherever the program's window is.
+    void MovePointerOnScreen(int x, int y);
 
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
@@ -232,4 +254,5 @@ class XSession {
     unsigned long window_ = 0;
     bool windowCreated_ = false;
     bool serverStopped_ = false;
+    std::vector<std::string> managerArguments_;
 };

@@ -48,7 +48,7 @@ if [ "$actual_files" != "$expected_files" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2-2.0-0 libegl1 libx11-6 libxkbcommon0; do
+for library in libsdl2-2.0-0 libegl1 libx11-6 libxkbcommon0 libxrandr2; do
     case $depends in
         *"$library"*) ;;
         *) fail "Depends lacks $library: $depends" ;;
