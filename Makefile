@@ -15,7 +15,8 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
   sway grim wl-clipboard libegl-mesa0 libgl1-mesa-dri \
-  openbox xfwm4 metacity dbus-daemon
+  openbox xfwm4 metacity dbus-daemon \
+  x11-xkb-utils xkb-data
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as

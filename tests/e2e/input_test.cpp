@@ -58,19 +58,16 @@ class InputTest : public ::testing::Test {
     size_t keysSeen = 0;
 };
 
-// The program's environment, named for the test's name.
-struct EnvironmentCase {
-    const char* name;
-    std::vector<std::string> changes;
-};
-
-class EnvironmentInputTest : public InputTest,
-                             public ::testing::WithParamInterface<EnvironmentCase> {
+// The stand-in in the environment a case's `environment` sets; the case's
+// `name` names the test.
+template <typename Case>
+class InputInEnvironmentTest : public InputTest, public ::testing::WithParamInterface<Case> {
   protected:
-    std::vector<std::string> Environment() const override { return GetParam().changes; }
+    std::vector<std::string> Environment() const override { return this->GetParam().environment; }
 };
 
-std::string EnvironmentName(const ::testing::TestParamInfo<EnvironmentCase>& info) {
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
@@ -82,6 +79,7 @@ constexpr unsigned KEY_2 = 11;
 constexpr unsigned KEY_EQUAL = 21;  // dead acute on a German keyboard
 constexpr unsigned KEY_ESCAPE = 9;
 constexpr unsigned KEY_Q = 24;
+constexpr unsigned KEY_A = 38;
 constexpr unsigned KEY_E = 26;
 constexpr unsigned KEY_C = 54;
 constexpr unsigned KEY_RIGHT_ALT = 108;  // the Compose key with compose:ralt
@@ -132,9 +130,14 @@ const KeyCase KEY_CASES[] = {
     {"euro sign, missing from code page 437", XK_EuroSign, {}, ""},
 };
 
+struct KeyboardCase {
+    const char* name;
+    std::vector<std::string> environment;
+};
+
 // Where Xlib goes without XKB, the keys are read from the core keyboard
 // mapping.
-using KeyStringTest = EnvironmentInputTest;
+using KeyStringTest = InputInEnvironmentTest<KeyboardCase>;
 
 TEST_P(KeyStringTest, EachKeyPressGivesExactlyOneKeyString) {
     for (const KeyCase& key : KEY_CASES) {
@@ -153,9 +156,9 @@ TEST_P(KeyStringTest, EachKeyPressGivesExactlyOneKeyString) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboards, KeyStringTest,
-                         ::testing::Values(EnvironmentCase{"Xkb", {}},
-                                           EnvironmentCase{"CoreMapping", {"XKB_DISABLE=1"}}),
-                         EnvironmentName);
+                         ::testing::Values(KeyboardCase{"Xkb", {}},
+                                           KeyboardCase{"CoreMapping", {"XKB_DISABLE=1"}}),
+                         CaseName<KeyboardCase>);
 
 struct KeypadCase {
     const char* name;
@@ -218,10 +221,15 @@ TEST_F(InputTest, AltWithEitherEnterSwitchesFullScreen) {
     EXPECT_EQ(NextKey(), "122") << "a switch queued a key";
 }
 
+struct KeyPress {
+    unsigned keycode;
+    std::vector<unsigned long> modifiers = {};
+};
+
 struct ComposeCase {
     const char* name;
     std::vector<std::string> keyboard;  // setxkbmap's arguments
-    std::vector<unsigned> keycodes;     // pressed in turn
+    std::vector<KeyPress> presses;
     std::vector<std::string> keyStrings;
 };
 
@@ -229,44 +237,75 @@ const std::vector<std::string> GERMAN = {"-layout", "de"};
 const std::vector<std::string> COMPOSE_ON_RIGHT_ALT = {"-layout", "us", "-option", "compose:ralt"};
 
 const ComposeCase COMPOSE_CASES[] = {
-    {"dead circumflex, 2: superscript two", GERMAN, {KEY_GRAVE, KEY_2}, {"253"}},
-    {"dead acute, e: e acute", GERMAN, {KEY_EQUAL, KEY_E}, {"130"}},
-    {"dead circumflex twice: a circumflex", GERMAN, {KEY_GRAVE, KEY_GRAVE}, {"94"}},
-    {"Compose, 1, 2: one half", COMPOSE_ON_RIGHT_ALT, {KEY_RIGHT_ALT, KEY_1, KEY_2}, {"171"}},
-    {"dead acute, c: c acute, missing from code page 437", GERMAN, {KEY_EQUAL, KEY_C}, {}},
+    {"dead circumflex, 2: superscript two", GERMAN, {{KEY_GRAVE}, {KEY_2}}, {"253"}},
+    {"dead acute, e: e acute", GERMAN, {{KEY_EQUAL}, {KEY_E}}, {"130"}},
+    {"Shift and dead acute give dead grave; a: a grave",
+     GERMAN,
+     {{KEY_EQUAL, {XK_Shift_L}}, {KEY_A}},
+     {"133"}},
+    {"dead circumflex twice: a circumflex", GERMAN, {{KEY_GRAVE}, {KEY_GRAVE}}, {"94"}},
+    {"Compose, 1, 2: one half", COMPOSE_ON_RIGHT_ALT, {{KEY_RIGHT_ALT}, {KEY_1}, {KEY_2}}, {"171"}},
+    {"dead acute, c: c acute, missing from code page 437", GERMAN, {{KEY_EQUAL}, {KEY_C}}, {}},
     {"Compose, e, =: euro sign, missing too",
      COMPOSE_ON_RIGHT_ALT,
-     {KEY_RIGHT_ALT, KEY_E, KEY_EQUAL},
+     {{KEY_RIGHT_ALT}, {KEY_E}, {KEY_EQUAL}},
      {}},
-    {"dead circumflex, q: no sequence, nothing typed", GERMAN, {KEY_GRAVE, KEY_Q}, {}},
+    {"dead circumflex, q: no sequence, nothing typed", GERMAN, {{KEY_GRAVE}, {KEY_Q}}, {}},
     {"Escape ends the sequence and the next key types itself",
      GERMAN,
-     {KEY_GRAVE, KEY_ESCAPE, KEY_2},
+     {{KEY_GRAVE}, {KEY_ESCAPE}, {KEY_2}},
      {"27", "50"}},
 };
 
-using ComposeTest = EnvironmentInputTest;
+class ComposeTest : public InputTest {
+  protected:
+    std::vector<std::string> Environment() const override { return {"LC_ALL=en_US.UTF-8"}; }
+};
 
-TEST_P(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
+TEST_F(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
     for (const ComposeCase& sequence : COMPOSE_CASES) {
         ASSERT_TRUE(session.SetKeyboard(sequence.keyboard)) << sequence.name;
-        for (const unsigned keycode : sequence.keycodes) {
-            session.PressKeycode(keycode);
+        for (const KeyPress& press : sequence.presses) {
+            session.PressKeycode(press.keycode, press.modifiers);
         }
         ExpectKeysThenMarker(sequence.keyStrings, KEY_1, "49", sequence.name);
     }
+}
+
+// Dead acute and c type c acute, which code page 437 lacks, by most
+// locales' sequences, and c cedilla by Brazilian Portuguese ones.
+struct LocaleCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> acuteC;
+};
+
+using ComposeLocaleTest = InputInEnvironmentTest<LocaleCase>;
+
+TEST_P(ComposeLocaleTest, SequencesAreTheLocales) {
+    ASSERT_TRUE(session.SetKeyboard(GERMAN));
+    session.PressKeycode(KEY_EQUAL);
+    session.PressKeycode(KEY_E);
+    ExpectKeysThenMarker({"130"}, KEY_1, "49", "dead acute, e");
+    session.PressKeycode(KEY_EQUAL);
+    session.PressKeycode(KEY_C);
+    ExpectKeysThenMarker(GetParam().acuteC, KEY_1, "49", "dead acute, c");
     EXPECT_EQ(session.ProgramOutput().find("xkbcommon"), std::string::npos)
         << session.ProgramOutput();
 }
 
-// A locale without compose sequences of its own takes the C locale's.
+// A locale whose sequences cannot be read, or that has none, takes the C
+// locale's, and says nothing of it.
 INSTANTIATE_TEST_SUITE_P(
-    Locales, ComposeTest,
-    ::testing::Values(EnvironmentCase{"UnitedStates", {"LC_ALL=en_US.UTF-8"}},
-                      EnvironmentCase{"GermanByLang", {"LC_ALL", "LC_CTYPE", "LANG=de_DE.UTF-8"}},
-                      EnvironmentCase{"UnknownLocale", {"LC_ALL=xx_YY.UTF-8"}},
-                      EnvironmentCase{"LatinOne", {"LC_ALL=en_US"}}),
-    EnvironmentName);
+    Locales, ComposeLocaleTest,
+    ::testing::Values(
+        LocaleCase{"LcAll", {"LC_ALL=pt_BR.UTF-8", "LANG=en_US.UTF-8"}, {"135"}},
+        LocaleCase{"LcAllBeforeLang", {"LC_ALL=en_US.UTF-8", "LANG=pt_BR.UTF-8"}, {}},
+        LocaleCase{"LcCtype", {"LC_ALL", "LC_CTYPE=pt_BR.UTF-8", "LANG=en_US.UTF-8"}, {"135"}},
+        LocaleCase{"Lang", {"LC_ALL", "LC_CTYPE", "LANG=pt_BR.UTF-8"}, {"135"}},
+        LocaleCase{"UnknownLocale", {"LC_ALL=xx_YY.UTF-8"}, {}},
+        LocaleCase{"LatinOne", {"LC_ALL=pt_BR.ISO8859-1"}, {}}),
+    CaseName<LocaleCase>);
 
 // The key is held until it has repeated, which the server starts after 660 ms.
 TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
