@@ -839,7 +839,8 @@ void ResetCompose() {
 }
 
 // A dead key or the Compose key starts a sequence whose keys type nothing
-// until it ends in its character, or in none where it matches no sequence.
+// until it ends in its character, or in none where it matches no sequence;
+// the key after a sequence that ended starts afresh.
 void TypeKeysym(Window& window, KeySym typed) {
     std::string utf8;
     xkb_compose_state* compose = backend.compose.get();
@@ -849,12 +850,10 @@ void TypeKeysym(Window& window, KeySym typed) {
             case XKB_COMPOSE_COMPOSING:
                 return;
             case XKB_COMPOSE_CANCELLED:
-                xkb_compose_state_reset(compose);
                 return;
             case XKB_COMPOSE_COMPOSED: {
                 char composed[64] = {};
                 xkb_compose_state_get_utf8(compose, composed, sizeof(composed));
-                xkb_compose_state_reset(compose);
                 QueueTypedText(window, composed);
                 return;
             }

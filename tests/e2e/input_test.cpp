@@ -221,6 +221,21 @@ TEST_F(InputTest, AltWithEitherEnterSwitchesFullScreen) {
     EXPECT_EQ(NextKey(), "122") << "a switch queued a key";
 }
 
+// Keys that exist in the first layout only still serve in the second.
+TEST_F(InputTest, KeysWithoutCharactersServeInEveryLayout) {
+    ASSERT_TRUE(session.SetKeyboard({"-layout", "us,ru"}));
+    session.LockKeyboardGroup(1);
+    const KeyCase keys[] = {
+        {"Enter", XK_Return, {}, "13"},       {"Backspace", XK_BackSpace, {}, "8"},
+        {"Up", XK_Up, {}, "255 72"},          {"F1", XK_F1, {}, "255 59"},
+        {"keypad 8", XK_KP_Up, {}, "255 72"}, {"Alt+F4", XK_F4, {XK_Alt_L}, "255 107"},
+    };
+    for (const KeyCase& key : keys) {
+        session.PressKey(key.keysym, key.modifiers);
+        EXPECT_EQ(NextKey(), key.keyString) << key.name;
+    }
+}
+
 struct KeyPress {
     unsigned keycode;
     std::vector<unsigned long> modifiers = {};
