@@ -16,7 +16,8 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
   librsvg2-bin x11-utils \
   sway grim wl-clipboard libegl-mesa0 libgl1-mesa-dri \
-  openbox xfwm4 metacity dbus-daemon x11-xserver-utils
+  openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
+  x11-xkb-utils xkb-data
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as

@@ -1,6 +1,7 @@
 #include "key_table.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace {
 
@@ -72,6 +73,13 @@ constexpr KeyRow KEY_TABLE[] = {
 constexpr uint32_t FIRST_LETTER = XKB_KEY_a;
 constexpr uint32_t LAST_LETTER = XKB_KEY_z;
 
+// Basic Latin to Latin Extended-B, and Latin Extended Additional; a keysym
+// without a character (a function key, a dead key) is no other script.
+bool IsLatinOrNoCharacter(uint32_t keysym) {
+    const uint32_t character = xkb_keysym_to_utf32(keysym);
+    return character < 0x250 || (character >= 0x1E00 && character < 0x1F00);
+}
+
 KeyTranslation FromValue(int value) {
     KeyTranslation translation;
     if (value == TOGGLE_FULL_SCREEN) {
@@ -106,4 +114,17 @@ KeyTranslation TranslateKey(uint32_t baseKeysym, const KeyModifiers& modifiers) 
                                              : row.plain);
     }
     return FromValue(TEXT);
+}
+
+uint32_t ShortcutKeysym(uint32_t activeKeysym, const std::vector<uint32_t>& groupKeysyms) {
+    if (IsLatinOrNoCharacter(activeKeysym)) {
+        return activeKeysym;
+    }
+    for (const uint32_t keysym : groupKeysyms) {
+        const uint32_t lower = xkb_keysym_to_lower(keysym);
+        if (lower >= FIRST_LETTER && lower <= LAST_LETTER) {
+            return lower;
+        }
+    }
+    return activeKeysym;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct KeyModifiers {
     bool shift = false;
@@ -26,3 +27,10 @@ struct KeyTranslation {
 };
 
 KeyTranslation TranslateKey(uint32_t baseKeysym, const KeyModifiers& modifiers);
+
+// The keysym a Ctrl shortcut on a key reads: the active group's, unless it
+// names a character of another script than Latin; then the Latin letter of
+// the first group that has one on that key, so that Ctrl+C copies on a
+// Cyrillic or Greek layout. `groupKeysyms` holds the key's keysym at the
+// first level of each group, in group order.
+uint32_t ShortcutKeysym(uint32_t activeKeysym, const std::vector<uint32_t>& groupKeysyms);

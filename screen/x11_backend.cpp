@@ -23,6 +23,7 @@
 #include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,11 @@ struct Paste {
     std::string bytes;
 };
 
+struct ComposeStateUnref {
+    void operator()(xkb_compose_state* state) const { xkb_compose_state_unref(state); }
+};
+using ComposeState = std::unique_ptr<xkb_compose_state, ComposeStateUnref>;
+
 struct Backend {
     Display* display = nullptr;
     int fd = -1;
@@ -187,6 +194,7 @@ struct Backend {
     unsigned numLockMask = 0;
     unsigned altMask = 0;
     bool modifiersKnown = false;
+    ComposeState compose;  // none where the locale has no compose sequences
     Time lastEventTime = CurrentTime;
 
     // Requests wait in Xlib's buffer until flushed; flushing also reads the
@@ -1017,6 +1025,49 @@ void FinishRestoring() {
     }
 }
 
+// The locale setlocale would take characters from; the program itself never
+// sets one.
+std::string CharacterLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const std::string value = EnvironmentValue(name);
+        if (!value.empty()) {
+            return value;
+        }
+    }
+    return "C";
+}
+
+// Dead keys and the Compose key type by the sequences of the user's locale,
+// or of the C locale where the user's has none.
+ComposeState LoadCompose() {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    // A locale without compose sequences is nothing to tell the user of.
+    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
+    const std::string locale = CharacterLocale();
+    xkb_compose_table* table =
+        xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (table == nullptr && locale != "C") {
+        table = xkb_compose_table_new_from_locale(context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+    }
+    xkb_context_unref(context);
+    if (table == nullptr) {
+        return nullptr;
+    }
+    ComposeState state(xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS));
+    xkb_compose_table_unref(table);
+    return state;
+}
+
+void SetUpKeyboard() {
+    Bool supported = False;
+    backend.detectableRepeat =
+        XkbSetDetectableAutoRepeat(backend.display, True, &supported) && supported;
+    backend.compose = LoadCompose();
+}
+
 void FindModifiers() {
     backend.numLockMask = XkbKeysymToModifiers(backend.display, XK_Num_Lock);
     backend.altMask = XkbKeysymToModifiers(backend.display, XK_Alt_L);
@@ -1024,6 +1075,52 @@ void FindModifiers() {
         backend.altMask = Mod1Mask;
     }
     backend.modifiersKnown = true;
+}
+
+// The key's keysym at the first level of `group`, wrapped into the groups
+// the key has; by the core keyboard mapping where Xlib goes without XKB.
+uint32_t FirstLevelKeysym(unsigned keycode, int group) {
+    unsigned consumed = 0;
+    KeySym keysym = NoSymbol;
+    XkbLookupKeySym(backend.display, static_cast<KeyCode>(keycode), XkbBuildCoreState(0, group),
+                    &consumed, &keysym);
+    return static_cast<uint32_t>(keysym);
+}
+
+void ResetCompose() {
+    if (backend.compose != nullptr) {
+        xkb_compose_state_reset(backend.compose.get());
+    }
+}
+
+// A dead key or the Compose key starts a sequence whose keys type nothing
+// until it ends in its character, or in none where it matches no sequence;
+// the key after a sequence that ended starts afresh.
+void TypeKeysym(Window& window, KeySym typed) {
+    std::string utf8;
+    xkb_compose_state* compose = backend.compose.get();
+    if (compose != nullptr && xkb_compose_state_feed(compose, static_cast<xkb_keysym_t>(typed)) ==
+                                  XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose)) {
+            case XKB_COMPOSE_COMPOSING:
+                return;
+            case XKB_COMPOSE_CANCELLED:
+                return;
+            case XKB_COMPOSE_COMPOSED: {
+                char composed[64] = {};
+                xkb_compose_state_get_utf8(compose, composed, sizeof(composed));
+                QueueTypedText(window, composed);
+                return;
+            }
+            case XKB_COMPOSE_NOTHING:
+                break;
+        }
+    }
+    const uint32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed));
+    if (character != 0) {
+        AppendUtf8(utf8, character);
+        QueueTypedText(window, utf8);
+    }
 }
 
 void HandleKeyPress(Window& window, XKeyEvent& event) {
@@ -1038,37 +1135,31 @@ void HandleKeyPress(Window& window, XKeyEvent& event) {
     modifiers.control = (event.state & ControlMask) != 0;
     modifiers.alt = (event.state & backend.altMask) != 0;
     modifiers.numLock = (event.state & backend.numLockMask) != 0;
-    const int group = XkbGroupForCoreState(event.state);
-    const KeySym base =
-        XkbKeycodeToKeysym(backend.display, static_cast<KeyCode>(keycode), group, 0);
-    const KeyTranslation translation = TranslateKey(static_cast<uint32_t>(base), modifiers);
-    switch (translation.meaning) {
-        case KeyMeaning::ToggleFullScreen:
-            if (!repeat) {
-                SetFullScreen(!backend.fullScreen);
-            }
-            return;
-        case KeyMeaning::KeyString:
-            PushKey(window.keys, translation.keyString);
-            return;
-        case KeyMeaning::Text:
-            break;
-    }
-    // Ctrl with a key that has no meaning of its own is no typing.
+    uint32_t base = FirstLevelKeysym(keycode, XkbGroupForCoreState(event.state));
     if (modifiers.control) {
+        std::vector<uint32_t> groupKeysyms;
+        for (int group = 0; group < XkbNumKbdGroups; ++group) {
+            groupKeysyms.push_back(FirstLevelKeysym(keycode, group));
+        }
+        base = ShortcutKeysym(base, groupKeysyms);
+    }
+    const KeyTranslation translation = TranslateKey(base, modifiers);
+    // Ctrl with a key that has no meaning of its own is no typing.
+    if (translation.meaning == KeyMeaning::Text && !modifiers.control) {
+        unsigned consumed = 0;
+        KeySym typed = NoSymbol;
+        if (XkbLookupKeySym(backend.display, static_cast<KeyCode>(keycode), event.state, &consumed,
+                            &typed)) {
+            TypeKeysym(window, typed);
+        }
         return;
     }
-    unsigned consumed = 0;
-    KeySym typed = NoSymbol;
-    if (!XkbLookupKeySym(backend.display, static_cast<KeyCode>(keycode), event.state, &consumed,
-                         &typed)) {
-        return;
-    }
-    const uint32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed));
-    if (character != 0) {
-        std::string utf8;
-        AppendUtf8(utf8, character);
-        QueueTypedText(window, utf8);
+    // A key that types nothing ends any compose sequence under way.
+    ResetCompose();
+    if (translation.meaning == KeyMeaning::ToggleFullScreen && !repeat) {
+        SetFullScreen(!backend.fullScreen);
+    } else if (translation.meaning == KeyMeaning::KeyString) {
+        PushKey(window.keys, translation.keyString);
     }
 }
 
@@ -1565,8 +1656,7 @@ OpenResult Open(Window& window, std::string& error) {
     int firstError = 0;
     backend.shmAvailable =
         XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError) != 0;
-    Bool supported = False;
-    backend.detectableRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
+    SetUpKeyboard();
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
     backend.surfaceWidth = window.framebuffer.width * scale;

@@ -131,6 +131,67 @@ TEST(Clipboard, CopyOffersWidthByHeightWhileTheProgramRuns) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
+// Keycodes of the test server's keyboard, which stay whatever the layout
+// puts on the keys; named by what they type on a US keyboard.
+constexpr unsigned KEY_C = 54;
+constexpr unsigned KEY_V = 55;
+constexpr unsigned KEY_I = 31;       // c on a Dvorak keyboard
+constexpr unsigned KEY_PERIOD = 60;  // v on a Dvorak keyboard
+
+struct LayoutCase {
+    const char* name;
+    std::vector<std::string> keyboard;  // setxkbmap's arguments
+    int group;                          // the one active
+    unsigned copyKey;                   // pressed with Ctrl
+    unsigned pasteKey;
+};
+
+const LayoutCase LAYOUT_CASES[] = {
+    {"Russian after US", {"-layout", "us,ru"}, 1, KEY_C, KEY_V},
+    {"Greek after US", {"-layout", "us,gr"}, 1, KEY_C, KEY_V},
+    {"Hebrew after US", {"-layout", "us,il"}, 1, KEY_C, KEY_V},
+    {"Ukrainian after US", {"-layout", "us,ua"}, 1, KEY_C, KEY_V},
+    {"Russian before US", {"-layout", "ru,us"}, 0, KEY_C, KEY_V},
+    {"Dvorak after US, its own letters",
+     {"-layout", "us,us", "-variant", ",dvorak"},
+     1,
+     KEY_I,
+     KEY_PERIOD},
+    {"Russian between Dvorak and US, the first Latin letters",
+     {"-layout", "us,ru,us", "-variant", "dvorak,,"},
+     1,
+     KEY_I,
+     KEY_PERIOD},
+    {"Russian before Dvorak and US, the first Latin letters",
+     {"-layout", "ru,us,us", "-variant", ",dvorak,"},
+     0,
+     KEY_I,
+     KEY_PERIOD},
+};
+
+// Ctrl+C and Ctrl+V are the keys that give c and v in the first layout with
+// Latin letters on them, where the active one has none.
+TEST(Clipboard, CopyAndPasteOnEveryLayout) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    int width = 100;
+    for (const LayoutCase& layout : LAYOUT_CASES) {
+        ASSERT_TRUE(session.SetKeyboard(layout.keyboard)) << layout.name;
+        session.LockKeyboardGroup(layout.group);
+        const std::string offered = std::to_string(++width);
+        ChildProcess xclip;
+        ASSERT_TRUE(Offer(session, offered, xclip)) << layout.name;
+        session.PressKeycode(layout.pasteKey, {XK_Control_L});
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, offered)) << layout.name << ": Ctrl+V";
+        session.PressKeycode(layout.copyKey, {XK_Control_L});
+        EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == offered + "x" + offered; }))
+            << layout.name << ": Ctrl+C gave " << ReadClipboard(session);
+    }
+    ASSERT_TRUE(session.SetKeyboard({"-layout", "us"}));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
 struct PasteCase {
     const char* name;
     Box box;

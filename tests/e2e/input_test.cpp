@@ -13,7 +13,9 @@ namespace {
 
 class InputTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(session.Launch(INPUT_ECHO_BINARY)); }
+    void SetUp() override { ASSERT_TRUE(session.Launch(INPUT_ECHO_BINARY, Environment())); }
+    // Changes to the stand-in's environment, as XSession takes them.
+    virtual std::vector<std::string> Environment() const { return {}; }
 
     // The echoed lines of one kind ("key" or "mouse"), without the kind.
     std::vector<std::string> Lines(const std::string& kind) {
@@ -41,9 +43,46 @@ class InputTest : public ::testing::Test {
         });
     }
 
+    // The next key strings polled are `expected`, and then `marker`'s: once
+    // the marker comes, a key that queued nothing has had its time.
+    void ExpectKeysThenMarker(const std::vector<std::string>& expected, unsigned markerKeycode,
+                              const std::string& marker, const std::string& name) {
+        session.PressKeycode(markerKeycode);
+        for (const std::string& key : expected) {
+            EXPECT_EQ(NextKey(), key) << name;
+        }
+        EXPECT_EQ(NextKey(), marker) << name << ": more keys than expected";
+    }
+
     XSession session;
     size_t keysSeen = 0;
 };
+
+// The stand-in in the environment a case's `environment` sets; the case's
+// `name` names the test.
+template <typename Case>
+class InputInEnvironmentTest : public InputTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    std::vector<std::string> Environment() const override { return this->GetParam().environment; }
+};
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Keycodes of the test server's keyboard, which stay whatever the layout
+// puts on the keys; named by what they type on a US keyboard.
+constexpr unsigned KEY_GRAVE = 49;  // dead circumflex on a German keyboard
+constexpr unsigned KEY_1 = 10;
+constexpr unsigned KEY_2 = 11;
+constexpr unsigned KEY_EQUAL = 21;  // dead acute on a German keyboard
+constexpr unsigned KEY_ESCAPE = 9;
+constexpr unsigned KEY_Q = 24;
+constexpr unsigned KEY_A = 38;
+constexpr unsigned KEY_E = 26;
+constexpr unsigned KEY_C = 54;
+constexpr unsigned KEY_RIGHT_ALT = 108;  // the Compose key with compose:ralt
 
 struct KeyCase {
     const char* name;
@@ -63,6 +102,11 @@ const KeyCase KEY_CASES[] = {
     {"Escape", XK_Escape, {}, "27"},
     {"Ctrl+A", XK_a, {XK_Control_L}, "1"},
     {"Ctrl+Z", XK_z, {XK_Control_L}, "26"},
+    {"Ctrl+1", XK_1, {XK_Control_L}, ""},
+    {"Ctrl+minus", XK_minus, {XK_Control_L}, ""},
+    {"Ctrl+bracket, the Escape of terminals", XK_bracketleft, {XK_Control_L}, ""},
+    {"Ctrl+#, whose low bits are Ctrl+C's", XK_3, {XK_Control_L, XK_Shift_L}, ""},
+    {"Ctrl+space", XK_space, {XK_Control_L}, ""},
     {"Up", XK_Up, {}, "255 72"},
     {"Down", XK_Down, {}, "255 80"},
     {"Left", XK_Left, {}, "255 75"},
@@ -86,7 +130,16 @@ const KeyCase KEY_CASES[] = {
     {"euro sign, missing from code page 437", XK_EuroSign, {}, ""},
 };
 
-TEST_F(InputTest, EachKeyPressGivesExactlyOneKeyString) {
+struct KeyboardCase {
+    const char* name;
+    std::vector<std::string> environment;
+};
+
+// Where Xlib goes without XKB, the keys are read from the core keyboard
+// mapping.
+using KeyStringTest = InputInEnvironmentTest<KeyboardCase>;
+
+TEST_P(KeyStringTest, EachKeyPressGivesExactlyOneKeyString) {
     for (const KeyCase& key : KEY_CASES) {
         session.PressKey(key.keysym, key.modifiers);
         if (*key.keyString == '\0') {
@@ -101,6 +154,173 @@ TEST_F(InputTest, EachKeyPressGivesExactlyOneKeyString) {
     session.TypeText("z");
     EXPECT_EQ(NextKey(), "122") << "the close request queued more";
 }
+
+INSTANTIATE_TEST_SUITE_P(Keyboards, KeyStringTest,
+                         ::testing::Values(KeyboardCase{"Xkb", {}},
+                                           KeyboardCase{"CoreMapping", {"XKB_DISABLE=1"}}),
+                         CaseName<KeyboardCase>);
+
+struct KeypadCase {
+    const char* name;
+    unsigned long keysym;  // without Num Lock
+    const char* withoutNumLock;
+    const char* withNumLock;
+};
+
+const KeypadCase KEYPAD_CASES[] = {
+    {"keypad 0", XK_KP_Insert, "255 82", "48"},     {"keypad 1", XK_KP_End, "255 79", "49"},
+    {"keypad 2", XK_KP_Down, "255 80", "50"},       {"keypad 3", XK_KP_Next, "255 81", "51"},
+    {"keypad 4", XK_KP_Left, "255 75", "52"},       {"keypad 5", XK_KP_Begin, "", "53"},
+    {"keypad 6", XK_KP_Right, "255 77", "54"},      {"keypad 7", XK_KP_Home, "255 71", "55"},
+    {"keypad 8", XK_KP_Up, "255 72", "56"},         {"keypad 9", XK_KP_Prior, "255 73", "57"},
+    {"keypad point", XK_KP_Delete, "255 83", "46"},
+};
+
+// With Num Lock the keypad types its digits, and Shift gives back the keys
+// that move; without, it moves.
+TEST_F(InputTest, KeypadFollowsNumLock) {
+    const auto expectKey = [&](const KeypadCase& key, const std::vector<unsigned long>& modifiers,
+                               const char* expected, const std::string& name) {
+        session.PressKey(key.keysym, modifiers);
+        if (*expected == '\0') {
+            session.TypeText("z");
+            EXPECT_EQ(NextKey(), "122") << name << " queued a key";
+        } else {
+            EXPECT_EQ(NextKey(), expected) << name;
+        }
+    };
+    for (const KeypadCase& key : KEYPAD_CASES) {
+        expectKey(key, {}, key.withoutNumLock, std::string(key.name) + " without Num Lock");
+    }
+    session.PressKey(XK_Num_Lock);
+    for (const KeypadCase& key : KEYPAD_CASES) {
+        expectKey(key, {}, key.withNumLock, std::string(key.name) + " with Num Lock");
+        expectKey(key, {XK_Shift_L}, key.withoutNumLock,
+                  std::string(key.name) + " with Num Lock and Shift");
+    }
+}
+
+// Either Enter with either Alt; the picture, grey to its edge, is framed in
+// black in full screen.
+TEST_F(InputTest, AltWithEitherEnterSwitchesFullScreen) {
+    const KeyCase switches[] = {
+        {"Alt+Enter", XK_Return, {XK_Alt_L}, ""},
+        {"Alt+keypad Enter", XK_KP_Enter, {XK_Alt_L}, ""},
+        {"right Alt+keypad Enter", XK_KP_Enter, {XK_Alt_R}, ""},
+    };
+    const uint32_t grey = session.PixelAt(0, 0);
+    for (const KeyCase& key : switches) {
+        session.PressKey(key.keysym, key.modifiers);
+        EXPECT_TRUE(WaitFor([&] { return session.PixelAt(0, 0) == 0x000000; }))
+            << key.name << ": no full screen";
+        session.PressKey(key.keysym, key.modifiers);
+        EXPECT_TRUE(WaitFor([&] { return session.PixelAt(0, 0) == grey; }))
+            << key.name << ": no way back";
+    }
+    session.TypeText("z");
+    EXPECT_EQ(NextKey(), "122") << "a switch queued a key";
+}
+
+// Keys that exist in the first layout only still serve in the second.
+TEST_F(InputTest, KeysWithoutCharactersServeInEveryLayout) {
+    ASSERT_TRUE(session.SetKeyboard({"-layout", "us,ru"}));
+    session.LockKeyboardGroup(1);
+    const KeyCase keys[] = {
+        {"Enter", XK_Return, {}, "13"},       {"Backspace", XK_BackSpace, {}, "8"},
+        {"Up", XK_Up, {}, "255 72"},          {"F1", XK_F1, {}, "255 59"},
+        {"keypad 8", XK_KP_Up, {}, "255 72"}, {"Alt+F4", XK_F4, {XK_Alt_L}, "255 107"},
+    };
+    for (const KeyCase& key : keys) {
+        session.PressKey(key.keysym, key.modifiers);
+        EXPECT_EQ(NextKey(), key.keyString) << key.name;
+    }
+}
+
+struct KeyPress {
+    unsigned keycode;
+    std::vector<unsigned long> modifiers = {};
+};
+
+struct ComposeCase {
+    const char* name;
+    std::vector<std::string> keyboard;  // setxkbmap's arguments
+    std::vector<KeyPress> presses;
+    std::vector<std::string> keyStrings;
+};
+
+const std::vector<std::string> GERMAN = {"-layout", "de"};
+const std::vector<std::string> COMPOSE_ON_RIGHT_ALT = {"-layout", "us", "-option", "compose:ralt"};
+
+const ComposeCase COMPOSE_CASES[] = {
+    {"dead circumflex, 2: superscript two", GERMAN, {{KEY_GRAVE}, {KEY_2}}, {"253"}},
+    {"dead acute, e: e acute", GERMAN, {{KEY_EQUAL}, {KEY_E}}, {"130"}},
+    {"Shift and dead acute give dead grave; a: a grave",
+     GERMAN,
+     {{KEY_EQUAL, {XK_Shift_L}}, {KEY_A}},
+     {"133"}},
+    {"dead circumflex twice: a circumflex", GERMAN, {{KEY_GRAVE}, {KEY_GRAVE}}, {"94"}},
+    {"Compose, 1, 2: one half", COMPOSE_ON_RIGHT_ALT, {{KEY_RIGHT_ALT}, {KEY_1}, {KEY_2}}, {"171"}},
+    {"dead acute, c: c acute, missing from code page 437", GERMAN, {{KEY_EQUAL}, {KEY_C}}, {}},
+    {"Compose, e, =: euro sign, missing too",
+     COMPOSE_ON_RIGHT_ALT,
+     {{KEY_RIGHT_ALT}, {KEY_E}, {KEY_EQUAL}},
+     {}},
+    {"dead circumflex, q: no sequence, nothing typed", GERMAN, {{KEY_GRAVE}, {KEY_Q}}, {}},
+    {"Escape ends the sequence and the next key types itself",
+     GERMAN,
+     {{KEY_GRAVE}, {KEY_ESCAPE}, {KEY_2}},
+     {"27", "50"}},
+};
+
+class ComposeTest : public InputTest {
+  protected:
+    std::vector<std::string> Environment() const override { return {"LC_ALL=en_US.UTF-8"}; }
+};
+
+TEST_F(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
+    for (const ComposeCase& sequence : COMPOSE_CASES) {
+        ASSERT_TRUE(session.SetKeyboard(sequence.keyboard)) << sequence.name;
+        for (const KeyPress& press : sequence.presses) {
+            session.PressKeycode(press.keycode, press.modifiers);
+        }
+        ExpectKeysThenMarker(sequence.keyStrings, KEY_1, "49", sequence.name);
+    }
+}
+
+// Dead acute and c type c acute, which code page 437 lacks, by most
+// locales' sequences, and c cedilla by Brazilian Portuguese ones.
+struct LocaleCase {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> acuteC;
+};
+
+using ComposeLocaleTest = InputInEnvironmentTest<LocaleCase>;
+
+TEST_P(ComposeLocaleTest, SequencesAreTheLocales) {
+    ASSERT_TRUE(session.SetKeyboard(GERMAN));
+    session.PressKeycode(KEY_EQUAL);
+    session.PressKeycode(KEY_E);
+    ExpectKeysThenMarker({"130"}, KEY_1, "49", "dead acute, e");
+    session.PressKeycode(KEY_EQUAL);
+    session.PressKeycode(KEY_C);
+    ExpectKeysThenMarker(GetParam().acuteC, KEY_1, "49", "dead acute, c");
+    EXPECT_EQ(session.ProgramOutput().find("xkbcommon"), std::string::npos)
+        << session.ProgramOutput();
+}
+
+// A locale whose sequences cannot be read, or that has none, takes the C
+// locale's, and says nothing of it.
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ComposeLocaleTest,
+    ::testing::Values(
+        LocaleCase{"LcAll", {"LC_ALL=pt_BR.UTF-8", "LANG=en_US.UTF-8"}, {"135"}},
+        LocaleCase{"LcAllBeforeLang", {"LC_ALL=en_US.UTF-8", "LANG=pt_BR.UTF-8"}, {}},
+        LocaleCase{"LcCtype", {"LC_ALL", "LC_CTYPE=pt_BR.UTF-8", "LANG=en_US.UTF-8"}, {"135"}},
+        LocaleCase{"Lang", {"LC_ALL", "LC_CTYPE", "LANG=pt_BR.UTF-8"}, {"135"}},
+        LocaleCase{"UnknownLocale", {"LC_ALL=xx_YY.UTF-8"}, {}},
+        LocaleCase{"LatinOne", {"LC_ALL=pt_BR.ISO8859-1"}, {}}),
+    CaseName<LocaleCase>);
 
 // The key is held until it has repeated, which the server starts after 660 ms.
 TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {

@@ -508,15 +508,7 @@ void XSession::SendKey(unsigned long keysym, bool press) {
 }
 
 void XSession::PressKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
-    for (const unsigned long modifier : modifiers) {
-        SendKey(modifier, true);
-    }
-    SendKey(keysym, true);
-    SendKey(keysym, false);
-    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
-        SendKey(*modifier, false);
-    }
-    Flush();
+    PressKeycode(KeycodeFor(keysym), modifiers);
 }
 
 void XSession::KeyDown(unsigned long keysym) {
@@ -978,5 +970,42 @@ void XSession::KillManager(int signal) {
 
 void XSession::MovePointerOnScreen(int x, int y) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    Flush();
+}
+
+::testing::AssertionResult XSession::SetKeyboard(
+    const std::vector<std::string>& setxkbmapArguments) {
+    std::vector<std::string> command = {"setxkbmap"};
+    command.insert(command.end(), setxkbmapArguments.begin(), setxkbmapArguments.end());
+    ChildProcess setxkbmap;
+    std::string error;
+    if (!setxkbmap.Start(command, {"DISPLAY=" + displayName_}, error)) {
+        return ::testing::AssertionFailure() << "cannot run setxkbmap: " << error;
+    }
+    const int status = setxkbmap.WaitForExit(DEFAULT_TIMEOUT);
+    if (status != 0) {
+        return ::testing::AssertionFailure()
+               << "setxkbmap ended with " << status << ": " << setxkbmap.Output();
+    }
+    // Reads the server's news of the new keyboard, so that keysyms are looked
+    // up in it from here on.
+    XSync(display_, False);
+    return ::testing::AssertionSuccess();
+}
+
+void XSession::LockKeyboardGroup(int group) {
+    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(display_, False);
+}
+
+void XSession::PressKeycode(unsigned keycode, const std::vector<unsigned long>& modifiers) {
+    for (const unsigned long modifier : modifiers) {
+        SendKey(modifier, true);
+    }
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
+        SendKey(*modifier, false);
+    }
     Flush();
 }

@@ -232,6 +232,16 @@ class XSession {
     // to its desktop entry.
     std::string WindowClass();
 
+    // For tests of keyboard layouts.
+    //
+    // The server's keyboard as setxkbmap sets it, e.g. {"-layout", "us,ru"}.
+    ::testing::AssertionResult SetKeyboard(const std::vector<std::string>& setxkbmapArguments);
+    // Makes `group` (0 for the first layout) the keyboard's active one.
+    void LockKeyboardGroup(int group);
+    // One press and release of the key `keycode` while `modifiers` are held:
+    // where the layout moves keysyms, the key a user presses is its place.
+    void PressKeycode(unsigned keycode, const std::vector<unsigned long>& modifiers = {});
+
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
     ::testing::AssertionResult StartManager(WindowManager manager);
