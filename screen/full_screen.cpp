@@ -1,0 +1,64 @@
+#include "full_screen.h"
+
+namespace {
+
+constexpr int RESTORE_REQUESTS = 3;
+
+}  // namespace
+
+// With a manager that knows full screen, it covers the monitor and gives
+// the window back afterwards; with none, the window does it itself. The
+// window goes back the way it came, unless the manager that took it went
+// away meanwhile.
+FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent event,
+                                const ManagerView& manager) {
+    FullScreenStep step;
+    step.next = state;
+    switch (event) {
+        case FullScreenEvent::Enter:
+            if (state.fullScreen) {
+                break;
+            }
+            step.next.fullScreen = true;
+            step.next.restoring = false;
+            step.next.byManager = manager.present && manager.knowsFullScreen;
+            step.action = step.next.byManager ? FullScreenAction::AskManagerToEnter
+                                              : FullScreenAction::CoverMonitor;
+            break;
+        case FullScreenEvent::Leave:
+            if (!state.fullScreen) {
+                break;
+            }
+            step.next.fullScreen = false;
+            if (state.byManager && manager.present) {
+                step.next.restoring = true;
+                step.next.leaveRequests = 0;
+                step.action = FullScreenAction::AskManagerToLeave;
+            } else {
+                step.action = FullScreenAction::LeaveOurselves;
+            }
+            break;
+        case FullScreenEvent::StatesChanged:
+            // A manager that maximises the window gets full screen instead.
+            if (manager.reportsMaximized && !state.fullScreen) {
+                step.action = FullScreenAction::UnmaximizeThenEnter;
+            }
+            break;
+        case FullScreenEvent::RestoreTimeUp:
+            if (!state.restoring) {
+                break;
+            }
+            // A manager busy with the window when asked may not have heard:
+            // asked again, it mostly does.
+            if (manager.present && manager.reportsFullScreen &&
+                state.leaveRequests < RESTORE_REQUESTS) {
+                ++step.next.leaveRequests;
+                step.action = FullScreenAction::AskManagerToLeave;
+            } else {
+                step.next.restoring = false;
+                step.action = FullScreenAction::RestorePlace;
+            }
+            break;
+    }
+    return step;
+}

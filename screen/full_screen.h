@@ -1,0 +1,46 @@
+// When full screen is the window manager's to do and when the window's own,
+// and how the window comes back from it: the decisions alone, so that they
+// hold without a display. The backend reads what the manager says and
+// carries out the action.
+#pragma once
+
+// Where the window stands.
+struct FullScreenState {
+    bool fullScreen = false;
+    bool byManager = false;  // how the window went full screen
+    bool restoring = false;  // waiting for the manager to give back place and size
+    int leaveRequests = 0;   // asked again to leave, while restoring
+};
+
+// What the window manager is and says, as last read.
+struct ManagerView {
+    bool present = false;            // one that speaks EWMH runs
+    bool knowsFullScreen = false;    // and lists full screen among what it supports
+    bool reportsFullScreen = false;  // the window's states, as the manager set them
+    bool reportsMaximized = false;   // either way
+};
+
+enum class FullScreenEvent {
+    Enter,
+    Leave,
+    StatesChanged,
+    RestoreTimeUp,  // the manager had its time to give back place and size
+};
+
+enum class FullScreenAction {
+    Nothing,
+    AskManagerToEnter,  // with the fixed size lifted
+    CoverMonitor,       // the window's own move, over its monitor
+    AskManagerToLeave,  // and give it time to restore place and size
+    LeaveOurselves,     // the fixed size back, and the place and size before
+    RestorePlace,       // the fixed size back, and the place and size where they differ
+    UnmaximizeThenEnter,
+};
+
+struct FullScreenStep {
+    FullScreenAction action = FullScreenAction::Nothing;
+    FullScreenState next;
+};
+
+FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent event,
+                                const ManagerView& manager);

@@ -1,0 +1,653 @@
+// The X11 backend's door and hall: the connection opened and closed, the
+// window made and named, signals, the pointer, and the loop that hands each
+// message from the server to the room it concerns.
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assets/icon.h"
+#include "screen/x11/x11.h"
+
+namespace x11 {
+
+const char* const ATOM_NAMES[ATOM_COUNT] = {
+    "CLIPBOARD",
+    "UTF8_STRING",
+    "TARGETS",
+    "TEXT",
+    "text/plain;charset=utf-8",
+    "INCR",
+    "KESTRUM_PASTE",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "_NET_WM_PING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_PID",
+    "_NET_WM_ICON",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_SUPPORTED",
+    "_NET_SUPPORTING_WM_CHECK",
+    "TIMESTAMP",
+    "MULTIPLE",
+    "ATOM_PAIR",
+    "CLIPBOARD_MANAGER",
+    "SAVE_TARGETS",
+    "KESTRUM_SAVE",
+    "KESTRUM_TIME",
+};
+
+Connection connection;
+Pointer pointer;
+
+namespace {
+
+constexpr int DESKTOP_DPI = 96;
+constexpr int WHEEL_UP = 4;
+constexpr int WHEEL_DOWN = 5;
+
+volatile sig_atomic_t closeSignalled = 0;
+// Set while a runtime call may be talking to the server.
+volatile sig_atomic_t talkingToServer = 0;
+
+}  // namespace
+
+long long Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool AwaitServer(long long remaining) {
+    const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
+                              static_cast<long>(remaining % 1000000000LL)};
+    pollfd server = {connection.fd, POLLIN, 0};
+    return ppoll(&server, 1, &timeout, nullptr) > 0;
+}
+
+bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
+                    std::vector<unsigned long>& items) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    items.clear();
+    if (XGetWindowProperty(connection.display, window, property, 0, limit, False, type, &actualType,
+                           &format, &count, &remaining, &data) != Success) {
+        return false;
+    }
+    // Xlib hands 32-bit items over as longs.
+    const bool found =
+        data != nullptr && format == 32 && (type == AnyPropertyType || actualType == type);
+    if (found) {
+        const auto* first = reinterpret_cast<const unsigned long*>(data);
+        items.assign(first, first + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+ServerTalk::ServerTalk() {
+    talkingToServer = 1;
+}
+
+ServerTalk::~ServerTalk() {
+    talkingToServer = 0;
+}
+
+bool EndSignalled(Window& window) {
+    if (closeSignalled == 0) {
+        return false;
+    }
+    if (!connection.closeSignalAnswered) {
+        connection.closeSignalAnswered = true;
+        QueueCloseRequest(window);
+    }
+    return true;
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+namespace {
+
+// SIGINT and SIGTERM arrive as the close request. A server that is stopped
+// or stuck must not keep the program from ending, though, and any Xlib call
+// may wait on it for good: a write once the connection's buffer is full, a
+// read for a reply. So a signal that comes while the program may be talking
+// to the server ends the process there and then (_exit is safe in a
+// handler), and once one has come nothing more is said to the server.
+// Nothing is lost by either: the server lets go of the window, the image
+// and the selection when the connection closes.
+void NoteCloseSignal(int /*signal*/) {
+    closeSignalled = 1;
+    if (talkingToServer != 0) {
+        _exit(0);
+    }
+}
+
+// A display that went away must never end the program through SIGPIPE.
+void InstallSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = NoteCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// Where no X display is, another backend takes the window, and with it the
+// signals: SDL answers them only where nobody else does.
+void RemoveSignalHandlers() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+}
+
+[[noreturn]] void EndWithoutWindow(const char* reason) {
+    std::fprintf(stderr, "kestrum: %s\n", reason);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+[[noreturn]] int ConnectionLost(Display* /*display*/) {
+    EndWithoutWindow("lost the connection to the X display");
+}
+
+// Errors about windows that went away meanwhile (a requestor gone before
+// its selection arrived) concern nobody: the default handler would end the
+// program for them.
+int IgnoreError(Display* /*display*/, XErrorEvent* /*event*/) {
+    return 0;
+}
+
+// Xlib writes why a server refused a connection on standard error, over
+// several lines; the program says it on one line of its own.
+Display* OpenDisplayQuietly(std::string& complaint) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return XOpenDisplay(nullptr);
+    }
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    close(pipeFds[1]);
+    Display* display = XOpenDisplay(nullptr);
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    char buffer[512];
+    const ssize_t length = read(pipeFds[0], buffer, sizeof(buffer));
+    close(pipeFds[0]);
+    for (ssize_t i = 0; i < length; ++i) {
+        const char c = buffer[i];
+        if (c == '\n' || c == '\r') {
+            if (!complaint.empty() && complaint.back() != ' ') {
+                complaint += ' ';
+            }
+        } else {
+            complaint += c;
+        }
+    }
+    while (!complaint.empty() && complaint.back() == ' ') {
+        complaint.pop_back();
+    }
+    return display;
+}
+
+// GDK_SCALE when the user set it, else the resource database's Xft.dpi in
+// whole multiples of 96.
+int DesktopScale(Display* display) {
+    const int gdkScale = ParseScale(EnvironmentValue("GDK_SCALE"));
+    if (gdkScale != 0) {
+        return gdkScale;
+    }
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) {
+        return 1;
+    }
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value = {};
+    int scale = 1;
+    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+        value.addr != nullptr) {
+        const double dpi = std::atof(value.addr);
+        scale = std::clamp(static_cast<int>(dpi / DESKTOP_DPI), MIN_SCALE, MAX_SCALE);
+    }
+    if (database != nullptr) {
+        XrmDestroyDatabase(database);
+    }
+    return scale;
+}
+
+void SetTitle(const std::string& utf8) {
+    Display* display = connection.display;
+    for (const AtomIndex name : {NET_WM_NAME, NET_WM_ICON_NAME}) {
+        XChangeProperty(display, connection.window, connection.atoms[name],
+                        connection.atoms[UTF8_STRING], 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.c_str()),
+                        static_cast<int>(utf8.size()));
+    }
+    // The legacy properties in the encoding their type names: compound text
+    // where Latin-1 does not hold the title.
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty property = {};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
+        XSetWMName(display, connection.window, &property);
+        XSetWMIconName(display, connection.window, &property);
+        XFree(property.value);
+    }
+}
+
+void SetIdentity(const std::string& title) {
+    Display* display = connection.display;
+    SetTitle(title);
+    // The class is the desktop entry's name, so that a dock or task switcher
+    // finds the launcher and its icon from it alone; the entry names it
+    // again as StartupWMClass for those that only compare the two.
+    XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("org.kestrum.Kestrum")};
+    XSetClassHint(display, connection.window, &classHint);
+    XWMHints* hints = XAllocWMHints();
+    if (hints != nullptr) {
+        hints->flags = InputHint | StateHint;
+        hints->input = True;
+        hints->initial_state = NormalState;
+        XSetWMHints(display, connection.window, hints);
+        XFree(hints);
+    }
+    const long pid = getpid();
+    XChangeProperty(display, connection.window, connection.atoms[NET_WM_PID], XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0) {
+        XTextProperty machine = {};
+        char* hostList[] = {host};
+        if (XStringListToTextProperty(hostList, 1, &machine)) {
+            XSetWMClientMachine(display, connection.window, &machine);
+            XFree(machine.value);
+        }
+    }
+    const Atom normal = connection.atoms[NET_WM_WINDOW_TYPE_NORMAL];
+    XChangeProperty(display, connection.window, connection.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
+    // Every size, one after the other, for the manager to pick from.
+    std::vector<long> icon;
+    for (const IconImage& image : WINDOW_ICONS) {
+        icon.push_back(image.size);
+        icon.push_back(image.size);
+        for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
+            icon.push_back(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
+        }
+    }
+    XChangeProperty(display, connection.window, connection.atoms[NET_WM_ICON], XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    Atom protocols[] = {connection.atoms[WM_DELETE_WINDOW], connection.atoms[NET_WM_PING]};
+    XSetWMProtocols(display, connection.window, protocols, 2);
+}
+
+// Outside the picture, or while the window is inactive, x, y and the wheel
+// are -1 and no button is held.
+void UpdateMouse(Window& window, int pressed = 0) {
+    int x = 0;
+    int y = 0;
+    if (!pointer.focused || !pointer.inside ||
+        !PicturePoint(presentation.placement, window.framebuffer.width, window.framebuffer.height,
+                      pointer.x, pointer.y, x, y)) {
+        ReportMouse(window, {-1, -1, -1, 0});
+        return;
+    }
+    ReportMouse(window, {x, y, pointer.wheel, pointer.buttons}, pressed);
+}
+
+int ButtonBit(unsigned button) {
+    switch (button) {
+        case Button1:
+            return 1;
+        case Button3:
+            return 2;
+        case Button2:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+void HandleButtonPress(Window& window, const XButtonEvent& event) {
+    pointer.x = event.x;
+    pointer.y = event.y;
+    pointer.inside = true;
+    if (event.button == WHEEL_UP || event.button == WHEEL_DOWN) {
+        pointer.wheel += event.button == WHEEL_UP ? 1 : -1;
+        UpdateMouse(window);
+        return;
+    }
+    // A press in the window makes it the active one at once, so that the
+    // click that activates it also selects what it lands on.
+    if (!pointer.focused) {
+        pointer.focused = true;
+        if (!manager.managed) {
+            XSetInputFocus(connection.display, connection.window, RevertToParent, event.time);
+        }
+    }
+    const int bit = ButtonBit(event.button);
+    pointer.buttons |= bit;
+    UpdateMouse(window, bit);
+}
+
+void HandleButtonRelease(Window& window, const XButtonEvent& event) {
+    pointer.x = event.x;
+    pointer.y = event.y;
+    pointer.buttons &= ~ButtonBit(event.button);
+    UpdateMouse(window);
+}
+
+void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
+    connection.lastEventTime = event.time;
+    if (HandlePastePart(window, event)) {
+        return;
+    }
+    if (event.atom == connection.atoms[NET_WM_STATE]) {
+        HandleStateChange();
+    } else if (event.window == connection.root &&
+               (event.atom == connection.atoms[NET_SUPPORTING_WM_CHECK] ||
+                event.atom == connection.atoms[NET_SUPPORTED])) {
+        LookForManager();
+    }
+}
+
+void HandleClientMessage(Window& window, XClientMessageEvent& event) {
+    if (event.message_type != connection.atoms[WM_PROTOCOLS]) {
+        return;
+    }
+    const auto protocol = static_cast<Atom>(event.data.l[0]);
+    if (protocol == connection.atoms[WM_DELETE_WINDOW]) {
+        QueueCloseRequest(window);
+    } else if (protocol == connection.atoms[NET_WM_PING]) {
+        event.window = connection.root;
+        XSendEvent(connection.display, connection.root, False,
+                   SubstructureNotifyMask | SubstructureRedirectMask,
+                   reinterpret_cast<XEvent*>(&event));
+    }
+}
+
+void HandleConfigure(Window& window, const XConfigureEvent& event) {
+    if (event.width != presentation.surfaceWidth || event.height != presentation.surfaceHeight) {
+        presentation.surfaceWidth = event.width;
+        presentation.surfaceHeight = event.height;
+        presentation.surfaceStale = true;
+        // The mouse maps through the new placement from the next present on;
+        // until then it reads as outside.
+        presentation.placement = PlacePicture(event.width, event.height, window.framebuffer.width,
+                                              window.framebuffer.height);
+        UpdateMouse(window);
+        ReadKeysHeld();
+    }
+}
+
+void HandleEvent(Window& window, XEvent& event) {
+    switch (event.type) {
+        case KeyPress:
+            connection.lastEventTime = event.xkey.time;
+            HandleKeyPress(window, event.xkey);
+            break;
+        case KeyRelease:
+            keyboard.keyDown[event.xkey.keycode & 0xFF] = false;
+            break;
+        case ButtonPress:
+            connection.lastEventTime = event.xbutton.time;
+            HandleButtonPress(window, event.xbutton);
+            break;
+        case ButtonRelease:
+            HandleButtonRelease(window, event.xbutton);
+            break;
+        case MotionNotify:
+            pointer.x = event.xmotion.x;
+            pointer.y = event.xmotion.y;
+            pointer.inside = true;
+            UpdateMouse(window);
+            break;
+        case EnterNotify:
+        case LeaveNotify:
+            pointer.x = event.xcrossing.x;
+            pointer.y = event.xcrossing.y;
+            pointer.inside = event.type == EnterNotify;
+            UpdateMouse(window);
+            break;
+        case FocusIn:
+        case FocusOut:
+            if (event.xfocus.detail != NotifyPointer) {
+                ReadKeysHeld();
+            }
+            if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
+                event.xfocus.mode != NotifyUngrab) {
+                pointer.focused = event.type == FocusIn;
+                if (!pointer.focused) {
+                    pointer.buttons = 0;  // a release elsewhere would never reach us
+                }
+                UpdateMouse(window);
+            }
+            break;
+        case Expose:
+            presentation.surfaceStale = true;
+            break;
+        case ConfigureNotify:
+            HandleConfigure(window, event.xconfigure);
+            break;
+        case ReparentNotify:
+            // A manager frames the window as it comes and gives it back to
+            // the root as it goes.
+            LookForManager();
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            keyboard.modifiersKnown = false;
+            break;
+        case ClientMessage:
+            HandleClientMessage(window, event.xclient);
+            break;
+        case PropertyNotify:
+            HandlePropertyNotify(window, event.xproperty);
+            break;
+        case SelectionRequest:
+            AnswerSelectionRequest(event.xselectionrequest);
+            break;
+        case SelectionClear:
+            HandleSelectionClear(event.xselectionclear);
+            break;
+        case SelectionNotify:
+            HandleSelectionNotify(window, event.xselection);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == connection.window) {
+                EndWithoutWindow("the window was destroyed by another X client");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleQueuedEvents(Window& window) {
+    while (XQLength(connection.display) > 0) {
+        XEvent event;
+        XNextEvent(connection.display, &event);
+        HandleEvent(window, event);
+        connection.unflushed = true;  // most answers to events are requests
+    }
+}
+
+void Flush() {
+    if (connection.unflushed) {
+        XFlush(connection.display);
+        connection.unflushed = false;
+    }
+}
+
+// Handles messages as they come until `deadline`, sleeping on the display
+// connection in between and reading it only when the server sent something.
+// A wait with no time left reads nothing new: it follows the sleep that
+// has just read the connection, as a key poll does.
+void HandleMessagesUntil(Window& window, long long deadline) {
+    if (EndSignalled(window)) {
+        return;
+    }
+    Present(window);
+    HandleQueuedEvents(window);
+    Flush();
+    for (long long now = Now();; now = Now()) {
+        if (EndSignalled(window)) {
+            return;
+        }
+        CheckPasteTime(window, now);
+        CheckRestoreTime(now);
+        if (now >= deadline) {
+            break;
+        }
+        talkingToServer = 0;
+        const bool ready = AwaitServer(deadline - now);
+        talkingToServer = 1;
+        if (ready) {
+            // Reads what is there; a closed connection ends the program.
+            XEventsQueued(connection.display, QueuedAfterReading);
+            HandleQueuedEvents(window);
+            Present(window);  // a window exposed meanwhile shows the picture again
+            Flush();
+        }
+    }
+}
+
+// Ready for the next open, as before the first.
+void Forget() {
+    connection = Connection();
+    presentation = Presentation();
+    manager = ManagerState();
+    keyboard = Keyboard();
+    pointer = Pointer();
+    clipboard = Clipboard();
+}
+
+OpenResult Open(Window& window, std::string& error) {
+    ServerTalk talk;
+    InstallSignalHandlers();
+    XSetIOErrorHandler(ConnectionLost);
+    std::string complaint;
+    connection.display = OpenDisplayQuietly(complaint);
+    if (connection.display == nullptr) {
+        RemoveSignalHandlers();
+        const std::string name = EnvironmentValue("DISPLAY");
+        error = name.empty() ? "no X display (DISPLAY is not set)"
+                             : "cannot connect to X display \"" + name + "\"" +
+                                   (complaint.empty() ? "" : " (" + complaint + ")");
+        // A server that answered and refused the connection would refuse
+        // SDL's X11 driver too, whose Xlib would print its lines once more.
+        return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
+    }
+    XSetErrorHandler(IgnoreError);
+    Display* display = connection.display;
+    connection.fd = ConnectionNumber(display);
+    connection.root = DefaultRootWindow(display);
+    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, connection.atoms);
+    if (!ChooseVisual(error)) {
+        XCloseDisplay(display);
+        Forget();
+        return OpenResult::Failed;
+    }
+    // Asked for by name first: Xlib complains on standard error about an
+    // extension it finds missing.
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    presentation.shmAvailable =
+        XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError) != 0;
+    SetUpKeyboard();
+
+    const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
+    presentation.surfaceWidth = window.framebuffer.width * scale;
+    presentation.surfaceHeight = window.framebuffer.height * scale;
+    // Property changes on the root tell of a manager's coming and going.
+    XSelectInput(display, connection.root, PropertyChangeMask);
+    LookForManager();
+    manager.listsMonitors = ListsMonitors(display);
+    manager.windowed =
+        CentredOn(PointerMonitor(), presentation.surfaceWidth, presentation.surfaceHeight);
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.colormap = presentation.colormap;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | ExposureMask | StructureNotifyMask |
+                            PropertyChangeMask;
+    attributes.cursor = None;  // the parent's, the arrow
+    connection.window = XCreateWindow(
+        display, connection.root, manager.windowed.x, manager.windowed.y,
+        static_cast<unsigned>(presentation.surfaceWidth),
+        static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
+        presentation.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    connection.gc = XCreateGC(display, connection.window, 0, nullptr);
+    SetIdentity(window.title);
+    SetSizeHints(true);
+    XMapRaised(display, connection.window);
+    presentation.placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
+                                          window.framebuffer.width, window.framebuffer.height);
+    presentation.presented.assign(window.framebuffer.pixels.size(), 0);
+    presentation.surfaceStale = true;
+    XFlush(display);
+    return OpenResult::Opened;
+}
+
+void Wait(Window& window, int milliseconds) {
+    ServerTalk talk;
+    HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
+}
+
+// The desktop's bell stands for the tone; the wait keeps its length.
+void Beep(Window& window, int /*hertz*/, int milliseconds) {
+    ServerTalk talk;
+    if (EndSignalled(window)) {
+        return;
+    }
+    XBell(connection.display, 0);
+    HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
+}
+
+// After a signal the process ends without a word more to the server.
+void Close(Window& /*window*/) {
+    ServerTalk talk;
+    if (closeSignalled != 0) {
+        return;
+    }
+    ChangeFullScreen(FullScreenEvent::Leave);
+    DestroyImage();
+    HandOverClipboard();
+    XDestroyWindow(connection.display, connection.window);
+    XFreeGC(connection.display, connection.gc);
+    XCloseDisplay(connection.display);
+    Forget();
+}
+
+}  // namespace
+
+}  // namespace x11
+
+const WindowBackend X11_BACKEND = {x11::Open,           x11::Wait, x11::Beep, x11::RequestClipboard,
+                                   x11::WriteClipboard, x11::Close};

@@ -1,0 +1,272 @@
+// The window manager, as it comes and goes, and what the window asks of
+// it: where the window goes on which monitor, its size hints, and full
+// screen with the way back from it.
+#include <algorithm>
+
+#include "screen/x11/x11.h"
+
+namespace x11 {
+
+ManagerState manager;
+
+namespace {
+
+// How long a manager may take to give back the window's place and size after
+// full screen before the window asks for them itself.
+constexpr long long RESTORE_PATIENCE_NS = 300000000LL;
+
+// _NET_WM_STATE's actions.
+constexpr long STATE_REMOVE = 0;
+constexpr long STATE_ADD = 1;
+
+// The window a property of type WINDOW names, or 0; also 0 where `window`
+// itself is gone.
+XWindow PropertyWindow(XWindow window, Atom property) {
+    std::vector<unsigned long> named;
+    if (!ReadProperty32(window, property, XA_WINDOW, 1, named) || named.size() != 1) {
+        return 0;
+    }
+    return named[0];
+}
+
+}  // namespace
+
+// Whether an EWMH window manager runs, and whether it knows full screen. A
+// manager that was killed leaves its check on the root behind, naming a
+// window that no longer exists.
+void LookForManager() {
+    const Atom checkAtom = connection.atoms[NET_SUPPORTING_WM_CHECK];
+    const XWindow check = PropertyWindow(connection.root, checkAtom);
+    manager.managed = check != 0 && PropertyWindow(check, checkAtom) == check;
+    manager.managerFullScreen = false;
+    if (!manager.managed) {
+        return;
+    }
+    std::vector<unsigned long> supported;
+    if (ReadProperty32(connection.root, connection.atoms[NET_SUPPORTED], XA_ATOM, 4096,
+                       supported)) {
+        manager.managerFullScreen =
+            std::find(supported.begin(), supported.end(),
+                      connection.atoms[NET_WM_STATE_FULLSCREEN]) != supported.end();
+    }
+}
+
+namespace {
+
+// The screen as it is now: xrandr may have resized it since the connection
+// was opened, which Xlib's record of the screen does not follow.
+Area ScreenArea() {
+    XWindow root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XGetGeometry(connection.display, connection.root, &root, &x, &y, &width, &height, &border,
+                 &depth);
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace
+
+// Monitors are listed from RandR 1.5 on; a server without sees one screen.
+bool ListsMonitors(Display* display) {
+    int firstEvent = 0;
+    int firstError = 0;
+    int major = 0;
+    int minor = 0;
+    return XRRQueryExtension(display, &firstEvent, &firstError) &&
+           XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+}
+
+namespace {
+
+// The monitor `region` lies on, as the server lists its monitors now.
+Area MonitorOf(const Area& region) {
+    std::vector<Area> monitors;
+    if (manager.listsMonitors) {
+        int count = 0;
+        XRRMonitorInfo* found = XRRGetMonitors(connection.display, connection.root, True, &count);
+        for (int i = 0; i < count; ++i) {
+            monitors.push_back({found[i].x, found[i].y, found[i].width, found[i].height});
+        }
+        if (found != nullptr) {
+            XRRFreeMonitors(found);
+        }
+    }
+    return ChooseMonitor(monitors, region, ScreenArea());
+}
+
+}  // namespace
+
+Area PointerMonitor() {
+    XWindow root = 0;
+    XWindow child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned state = 0;
+    if (!XQueryPointer(connection.display, connection.root, &root, &child, &x, &y, &windowX,
+                       &windowY, &state)) {
+        // On another screen of the display: this one's centre stands for it.
+        const Area screen = ScreenArea();
+        x = screen.width / 2;
+        y = screen.height / 2;
+    }
+    return MonitorOf({x, y, 1, 1});
+}
+
+void SetSizeHints(bool fixed) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr) {
+        return;
+    }
+    // Static gravity: a position asked for is the client area's own, not
+    // that of the manager's frame around it.
+    hints->flags = PWinGravity | PPosition;
+    hints->win_gravity = StaticGravity;
+    hints->x = manager.windowed.x;
+    hints->y = manager.windowed.y;
+    if (fixed) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = manager.windowed.width;
+        hints->min_height = hints->max_height = manager.windowed.height;
+    }
+    XSetWMNormalHints(connection.display, connection.window, hints);
+    XFree(hints);
+}
+
+namespace {
+
+Area ClientGeometry() {
+    Area geometry;
+    XWindow child = 0;
+    XTranslateCoordinates(connection.display, connection.window, connection.root, 0, 0, &geometry.x,
+                          &geometry.y, &child);
+    geometry.width = presentation.surfaceWidth;
+    geometry.height = presentation.surfaceHeight;
+    return geometry;
+}
+
+void SendWindowState(long action, Atom first, Atom second = None) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = connection.window;
+    event.xclient.message_type = connection.atoms[NET_WM_STATE];
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action;
+    event.xclient.data.l[1] = static_cast<long>(first);
+    event.xclient.data.l[2] = static_cast<long>(second);
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(connection.display, connection.root, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// The window's states as the manager last set them.
+std::vector<unsigned long> WindowStates() {
+    std::vector<unsigned long> states;
+    ReadProperty32(connection.window, connection.atoms[NET_WM_STATE], XA_ATOM, 64, states);
+    return states;
+}
+
+bool HasState(const std::vector<unsigned long>& states, AtomIndex state) {
+    return std::find(states.begin(), states.end(), connection.atoms[state]) != states.end();
+}
+
+ManagerView ViewOfManager() {
+    ManagerView view;
+    view.present = manager.managed;
+    view.knowsFullScreen = manager.managerFullScreen;
+    return view;
+}
+
+void MoveResize(const Area& area) {
+    XMoveResizeWindow(connection.display, connection.window, area.x, area.y,
+                      static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+}
+
+void AskManagerToLeave() {
+    SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_FULLSCREEN]);
+    manager.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
+    XFlush(connection.display);
+}
+
+void Carry(FullScreenAction action) {
+    switch (action) {
+        case FullScreenAction::Nothing:
+            break;
+        case FullScreenAction::AskManagerToEnter:
+            manager.windowed = ClientGeometry();
+            // A fixed size would keep some managers from covering the
+            // screen, so it is lifted for the while.
+            SetSizeHints(false);
+            SendWindowState(STATE_ADD, connection.atoms[NET_WM_STATE_FULLSCREEN]);
+            XFlush(connection.display);
+            break;
+        case FullScreenAction::CoverMonitor:
+            manager.windowed = ClientGeometry();
+            MoveResize(MonitorOf(manager.windowed));
+            XRaiseWindow(connection.display, connection.window);
+            XFlush(connection.display);
+            break;
+        case FullScreenAction::AskManagerToLeave:
+            AskManagerToLeave();
+            break;
+        case FullScreenAction::LeaveOurselves:
+            SetSizeHints(true);
+            MoveResize(manager.windowed);
+            XFlush(connection.display);
+            break;
+        case FullScreenAction::RestorePlace:
+            // The place and size the window had, where the manager, given
+            // the time, did not give them back.
+            SetSizeHints(true);
+            if (!(ClientGeometry() == manager.windowed)) {
+                MoveResize(manager.windowed);
+            }
+            break;
+        case FullScreenAction::UnmaximizeThenEnter:
+            SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_MAXIMIZED_VERT],
+                            connection.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
+            ChangeFullScreen(FullScreenEvent::Enter);
+            break;
+    }
+}
+
+void Decide(FullScreenEvent event, const ManagerView& view) {
+    const FullScreenStep step = DecideFullScreen(manager.fullScreen, event, view);
+    manager.fullScreen = step.next;
+    Carry(step.action);
+}
+
+}  // namespace
+
+void ChangeFullScreen(FullScreenEvent event) {
+    if (event == FullScreenEvent::Enter) {
+        // Managers come and go, and a killed one says nothing of it.
+        LookForManager();
+    }
+    Decide(event, ViewOfManager());
+}
+
+void HandleStateChange() {
+    const std::vector<unsigned long> states = WindowStates();
+    ManagerView view = ViewOfManager();
+    view.reportsFullScreen = HasState(states, NET_WM_STATE_FULLSCREEN);
+    view.reportsMaximized = HasState(states, NET_WM_STATE_MAXIMIZED_VERT) ||
+                            HasState(states, NET_WM_STATE_MAXIMIZED_HORZ);
+    Decide(FullScreenEvent::StatesChanged, view);
+}
+
+void CheckRestoreTime(long long now) {
+    if (!manager.fullScreen.restoring || now < manager.restoreDeadline) {
+        return;
+    }
+    ManagerView view = ViewOfManager();
+    view.reportsFullScreen = manager.managed && HasState(WindowStates(), NET_WM_STATE_FULLSCREEN);
+    Decide(FullScreenEvent::RestoreTimeUp, view);
+}
+
+}  // namespace x11

@@ -1,0 +1,366 @@
+// The picture on the window: the visual it is drawn for, the image it is
+// drawn in (in memory shared with the server where the server confirms it
+// reads that memory), and the put of what changed since the last pass.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "screen/x11/x11.h"
+
+namespace x11 {
+
+Presentation presentation;
+
+namespace {
+
+// The picture pixel format of a TrueColor visual, channel by channel.
+Channel ChannelOf(unsigned long mask) {
+    Channel channel;
+    if (mask == 0) {
+        return channel;
+    }
+    int low = 0;
+    while (((mask >> low) & 1) == 0) {
+        ++low;
+    }
+    int bits = 0;
+    while (((mask >> (low + bits)) & 1) != 0) {
+        ++bits;
+    }
+    channel.bits = bits;
+    channel.shift = low;
+    return channel;
+}
+
+uint32_t ScaleChannel(uint32_t value, const Channel& channel) {
+    const uint32_t scaled =
+        channel.bits >= 8 ? value << (channel.bits - 8) : value >> (8 - channel.bits);
+    return scaled << channel.shift;
+}
+
+uint32_t VisualPixel(uint32_t rgb) {
+    if (presentation.nativePixels) {
+        return rgb;
+    }
+    return ScaleChannel((rgb >> 16) & 0xFF, presentation.red) |
+           ScaleChannel((rgb >> 8) & 0xFF, presentation.green) |
+           ScaleChannel(rgb & 0xFF, presentation.blue);
+}
+
+}  // namespace
+
+// A TrueColor visual whose pixels fill 32 bits, the default one if it is
+// such; a server offering none (a depth-8 colour-map server) cannot show the
+// picture.
+bool ChooseVisual(std::string& error) {
+    Display* display = connection.display;
+    const int screen = DefaultScreen(display);
+    XVisualInfo wanted = {};
+    wanted.screen = screen;
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* found =
+        XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
+    const XVisualInfo* best = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const XVisualInfo& info = found[i];
+        if (info.depth != 24 && info.depth != 30 && info.depth != 32) {
+            continue;
+        }
+        if (best == nullptr || info.visual == DefaultVisual(display, screen) ||
+            (info.depth == 24 && best->depth != 24 &&
+             best->visual != DefaultVisual(display, screen))) {
+            best = &info;
+        }
+    }
+    if (best == nullptr) {
+        if (found != nullptr) {
+            XFree(found);
+        }
+        error = "the X display offers no true-colour visual of 24 bits or more (its depth is " +
+                std::to_string(DefaultDepth(display, screen)) + ")";
+        return false;
+    }
+    presentation.visual = best->visual;
+    presentation.depth = best->depth;
+    presentation.red = ChannelOf(best->red_mask);
+    presentation.green = ChannelOf(best->green_mask);
+    presentation.blue = ChannelOf(best->blue_mask);
+    presentation.nativePixels =
+        best->red_mask == 0xFF0000 && best->green_mask == 0xFF00 && best->blue_mask == 0xFF;
+    XFree(found);
+    presentation.colormap =
+        presentation.visual == DefaultVisual(display, screen)
+            ? DefaultColormap(display, screen)
+            : XCreateColormap(display, connection.root, presentation.visual, AllocNone);
+    return true;
+}
+
+void DestroyImage() {
+    if (presentation.image == nullptr) {
+        return;
+    }
+    if (presentation.shmAttached) {
+        XShmDetach(connection.display, &presentation.shm);
+        shmdt(presentation.shm.shmaddr);
+        presentation.shmAttached = false;
+    } else {
+        std::free(presentation.image->data);
+    }
+    presentation.image->data = nullptr;
+    XDestroyImage(presentation.image);
+    presentation.image = nullptr;
+}
+
+namespace {
+
+// Whether the server reads and writes the segment it was asked to attach.
+// One that cannot reach this machine's shared memory (over TCP, or from
+// another IPC namespace) refuses the attach, or finds a segment of its own
+// under the same number and attaches that. So it writes a pixel of a pixmap
+// into the segment, which is read back: the reply is the round trip that
+// brings a refusal first, and a segment not shared keeps the pixel unwritten.
+bool ServerSharesSegment() {
+    Display* display = connection.display;
+    XImage* probe = XShmCreateImage(display, presentation.visual, presentation.depth, ZPixmap,
+                                    presentation.shm.shmaddr, &presentation.shm, 1, 1);
+    if (probe == nullptr) {
+        return false;
+    }
+    const uint32_t mark = VisualPixel(0x5A3C96);
+    auto* first = reinterpret_cast<uint32_t*>(presentation.shm.shmaddr);
+    *first = ~mark;
+    const Pixmap pixmap =
+        XCreatePixmap(display, connection.window, 1, 1, static_cast<unsigned>(presentation.depth));
+    XSetForeground(display, connection.gc, mark);
+    XFillRectangle(display, pixmap, connection.gc, 0, 0, 1, 1);
+    const bool shared = XShmGetImage(display, pixmap, probe, 0, 0, AllPlanes) != 0 &&
+                        (*first & VisualPixel(0xFFFFFF)) == mark;
+    XFreePixmap(display, pixmap);
+    probe->data = nullptr;
+    XDestroyImage(probe);
+    return shared;
+}
+
+XImage* CreateSharedImage(int width, int height) {
+    XImage* image = XShmCreateImage(connection.display, presentation.visual, presentation.depth,
+                                    ZPixmap, nullptr, &presentation.shm, width, height);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    presentation.shm.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (presentation.shm.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    presentation.shm.shmaddr = static_cast<char*>(shmat(presentation.shm.shmid, nullptr, 0));
+    if (presentation.shm.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(presentation.shm.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        return nullptr;
+    }
+    image->data = presentation.shm.shmaddr;
+    presentation.shm.readOnly = False;
+    XShmAttach(connection.display, &presentation.shm);
+    const bool shared = ServerSharesSegment();
+    // Gone once both sides let go of it, however the program ends.
+    shmctl(presentation.shm.shmid, IPC_RMID, nullptr);
+    if (!shared) {
+        // Also lets go of a segment of the server's own it took for ours;
+        // one it refused makes an error that concerns nobody.
+        XShmDetach(connection.display, &presentation.shm);
+        shmdt(presentation.shm.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        // What the server cannot attach once it never will.
+        presentation.shmAvailable = false;
+        return nullptr;
+    }
+    presentation.shmAttached = true;
+    return image;
+}
+
+XImage* CreatePlainImage(int width, int height) {
+    XImage* image =
+        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0,
+                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), height));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// In the server's shared memory where it takes that; where a segment cannot
+// be made (none left, or no address space for it) in memory of our own,
+// which goes to the server over the connection.
+bool CreateImage(int width, int height) {
+    if (presentation.shmAvailable) {
+        presentation.image = CreateSharedImage(width, height);
+    }
+    if (presentation.image == nullptr) {
+        presentation.image = CreatePlainImage(width, height);
+    }
+    if (presentation.image == nullptr) {
+        return false;
+    }
+    // Pixels are written as this machine's 32-bit words; Xlib converts for
+    // a server that orders bytes the other way.
+    presentation.image->byte_order = LSBFirst;
+    return true;
+}
+
+// An image of the picture at the largest factor the surface takes, or the
+// largest below it that memory can be found for: a full screen at a smaller
+// factor rather than a black one. Only the picture is in it: beside it the
+// window shows its background, black.
+bool EnsureImage(const Raster& picture) {
+    if (presentation.image != nullptr &&
+        presentation.imageSurfaceWidth == presentation.surfaceWidth &&
+        presentation.imageSurfaceHeight == presentation.surfaceHeight) {
+        return true;
+    }
+    presentation.imageSurfaceWidth = presentation.surfaceWidth;
+    presentation.imageSurfaceHeight = presentation.surfaceHeight;
+    for (int largest = INT_MAX;;) {
+        const Placement placement =
+            PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight, picture.width,
+                         picture.height, largest);
+        const int width = picture.width * placement.scale;
+        const int height = picture.height * placement.scale;
+        const bool kept = presentation.image != nullptr && presentation.image->width == width &&
+                          presentation.image->height == height;
+        if (!kept) {
+            DestroyImage();
+        }
+        if (kept || CreateImage(width, height)) {
+            presentation.placement = placement;
+            return true;
+        }
+        if (placement.scale == 1) {
+            break;
+        }
+        largest = placement.scale - 1;
+    }
+    if (!presentation.imageMemoryLacking) {
+        std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
+        std::fflush(stderr);
+        presentation.imageMemoryLacking = true;
+    }
+    return false;
+}
+
+uint32_t* ImageRow(int y) {
+    return reinterpret_cast<uint32_t*>(presentation.image->data +
+                                       static_cast<size_t>(y) * presentation.image->bytes_per_line);
+}
+
+// Picture rows top..bottom, columns left..right, each pixel a square of
+// scale × scale in the image.
+void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
+    const int scale = presentation.placement.scale;
+    for (int y = top; y <= bottom; ++y) {
+        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        uint32_t* first = ImageRow(y * scale);
+        for (int x = left; x <= right; ++x) {
+            std::fill_n(first + x * scale, scale, VisualPixel(source[x]));
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::copy(first + left * scale, first + (right + 1) * scale,
+                      ImageRow(y * scale + copy) + left * scale);
+        }
+    }
+}
+
+// Sends what of picture columns left..right and rows top..bottom lies on
+// the window's surface.
+void PutPictureArea(int left, int top, int right, int bottom) {
+    const Placement& at = presentation.placement;
+    const SurfaceArea area = CoveredArea(at, presentation.surfaceWidth, presentation.surfaceHeight,
+                                         left, top, right, bottom);
+    if (area.width == 0 || area.height == 0) {
+        return;
+    }
+    const int imageX = area.left - at.left;
+    const int imageY = area.top - at.top;
+    const auto width = static_cast<unsigned>(area.width);
+    const auto height = static_cast<unsigned>(area.height);
+    if (presentation.shmAttached) {
+        XShmPutImage(connection.display, connection.window, connection.gc, presentation.image,
+                     imageX, imageY, area.left, area.top, width, height, False);
+    } else {
+        XPutImage(connection.display, connection.window, connection.gc, presentation.image, imageX,
+                  imageY, area.left, area.top, width, height);
+    }
+}
+
+// Black around the picture. The server paints the window's background
+// wherever the window grows or is exposed, but a change put at the old
+// placement while a resize was on its way may lie there now.
+void ClearAroundPicture(const Raster& picture) {
+    const SurfaceArea covered =
+        CoveredArea(presentation.placement, presentation.surfaceWidth, presentation.surfaceHeight,
+                    0, 0, picture.width - 1, picture.height - 1);
+    const int right = covered.left + covered.width;
+    const int bottom = covered.top + covered.height;
+    const SurfaceArea bands[] = {
+        {0, 0, presentation.surfaceWidth, covered.top},
+        {0, bottom, presentation.surfaceWidth, presentation.surfaceHeight - bottom},
+        {0, covered.top, covered.left, covered.height},
+        {right, covered.top, presentation.surfaceWidth - right, covered.height}};
+    for (const SurfaceArea& band : bands) {
+        // A width or height of 0 would clear to the window's edge.
+        if (band.width > 0 && band.height > 0) {
+            XClearArea(connection.display, connection.window, band.left, band.top,
+                       static_cast<unsigned>(band.width), static_cast<unsigned>(band.height),
+                       False);
+        }
+    }
+}
+
+}  // namespace
+
+void Present(Window& window) {
+    Raster& framebuffer = window.framebuffer;
+    if (!presentation.surfaceStale &&
+        (!framebuffer.changed || !ChangedAreaDiffers(framebuffer, presentation.presented))) {
+        framebuffer.changed = false;
+        return;
+    }
+    if (presentation.surfaceStale) {
+        if (!EnsureImage(framebuffer)) {
+            return;
+        }
+        ClearAroundPicture(framebuffer);
+        DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
+        PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
+        presentation.presented = framebuffer.pixels;
+    } else {
+        DrawPictureArea(framebuffer, framebuffer.changedLeft, framebuffer.changedTop,
+                        framebuffer.changedRight, framebuffer.changedBottom);
+        PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
+                       framebuffer.changedBottom);
+        for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
+            const size_t first =
+                static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;
+            std::copy_n(framebuffer.pixels.begin() + first,
+                        framebuffer.changedRight - framebuffer.changedLeft + 1,
+                        presentation.presented.begin() + first);
+        }
+    }
+    presentation.surfaceStale = false;
+    connection.unflushed = true;
+    framebuffer.changed = false;
+}
+
+}  // namespace x11

@@ -1,0 +1,226 @@
+// What the rooms of the X11 backend share: the connection and its atoms,
+// each room's state, and the clock. Everything runs on the program's thread:
+// the runtime calls that sleep or poll read the display connection, and
+// between them nothing here runs.
+//
+// Xlib rather than XCB: it brings the resource database (Xft.dpi), the
+// keyboard's XKB map with its level lookup and MIT-SHM in two small
+// libraries, where XCB needs one library for each of them.
+#pragma once
+
+// Xlib's own Window would hide the runtime's: here it is XWindow.
+#define Window XWindow
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#undef Window
+#include <xkbcommon/xkbcommon-compose.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen/backend.h"
+#include "screen/full_screen.h"
+#include "screen/placement.h"
+
+namespace x11 {
+
+enum AtomIndex {
+    CLIPBOARD,
+    UTF8_STRING,
+    TARGETS,
+    TEXT,
+    TEXT_PLAIN_UTF8,
+    INCR,
+    PASTE_PROPERTY,
+    WM_PROTOCOLS,
+    WM_DELETE_WINDOW,
+    NET_WM_PING,
+    NET_WM_NAME,
+    NET_WM_ICON_NAME,
+    NET_WM_PID,
+    NET_WM_ICON,
+    NET_WM_STATE,
+    NET_WM_STATE_FULLSCREEN,
+    NET_WM_STATE_MAXIMIZED_VERT,
+    NET_WM_STATE_MAXIMIZED_HORZ,
+    NET_WM_WINDOW_TYPE,
+    NET_WM_WINDOW_TYPE_NORMAL,
+    NET_SUPPORTED,
+    NET_SUPPORTING_WM_CHECK,
+    TIMESTAMP,
+    MULTIPLE,
+    ATOM_PAIR,
+    CLIPBOARD_MANAGER,
+    SAVE_TARGETS,
+    SAVE_PROPERTY,
+    TIME_PROPERTY,
+    ATOM_COUNT
+};
+
+extern const char* const ATOM_NAMES[ATOM_COUNT];
+
+// The server, the window on it, and what every room says to it with.
+struct Connection {
+    Display* display = nullptr;
+    int fd = -1;
+    XWindow window = 0;
+    XWindow root = 0;
+    GC gc = nullptr;
+    Atom atoms[ATOM_COUNT] = {};
+    Time lastEventTime = CurrentTime;
+    // Requests wait in Xlib's buffer until flushed; flushing also reads the
+    // connection, which an idle pass has no need of.
+    bool unflushed = false;
+    bool closeSignalAnswered = false;  // the close request a signal brought is queued
+};
+
+// How a channel of 0x00RRGGBB lands in a pixel of the window's visual.
+struct Channel {
+    int shift = 0;  // of the channel's highest bit, from bit 0
+    int bits = 8;
+};
+
+struct Presentation {
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    bool nativePixels = false;  // the visual takes 0x00RRGGBB as it is
+    Channel red, green, blue;
+
+    // The picture as the window shows it, at the placement's factor.
+    XImage* image = nullptr;
+    XShmSegmentInfo shm = {};
+    bool shmAvailable = false;
+    bool shmAttached = false;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    bool surfaceStale = true;         // exposed, resized or never drawn
+    std::vector<uint32_t> presented;  // the picture the image shows
+    Placement placement;
+    int imageSurfaceWidth = 0;  // the surface the image was placed on
+    int imageSurfaceHeight = 0;
+    bool imageMemoryLacking = false;  // said once
+};
+
+struct ManagerState {
+    bool managed = false;  // a window manager that speaks EWMH runs
+    bool managerFullScreen = false;
+    bool listsMonitors = false;  // the server says where its monitors lie
+    Area windowed;               // where the window was before full screen
+    FullScreenState fullScreen;
+    long long restoreDeadline = 0;
+};
+
+struct ComposeStateUnref {
+    void operator()(xkb_compose_state* state) const { xkb_compose_state_unref(state); }
+};
+using ComposeState = std::unique_ptr<xkb_compose_state, ComposeStateUnref>;
+
+struct Keyboard {
+    bool keyDown[256] = {};
+    bool detectableRepeat = false;
+    unsigned numLockMask = 0;
+    unsigned altMask = 0;
+    bool modifiersKnown = false;
+    ComposeState compose;  // none where the locale has no compose sequences
+};
+
+struct Pointer {
+    bool focused = false;
+    bool inside = false;
+    int x = 0;  // window coordinates
+    int y = 0;
+    int wheel = 0;
+    int buttons = 0;
+};
+
+struct Paste {
+    bool waiting = false;
+    bool incremental = false;
+    bool triedString = false;  // the owner had no UTF-8, so Latin-1 was asked for
+    Atom type = None;
+    long long deadline = 0;
+    std::string bytes;
+};
+
+struct Clipboard {
+    bool owned = false;
+    Time ownedSince = CurrentTime;  // when the selection became ours
+    std::string copied;             // UTF-8
+    Paste paste;
+};
+
+extern Connection connection;
+extern Presentation presentation;
+extern ManagerState manager;
+extern Keyboard keyboard;
+extern Pointer pointer;
+extern Clipboard clipboard;
+
+// The monotonic clock, in nanoseconds.
+long long Now();
+// Sleeps until the server sends something or `remaining` nanoseconds
+// passed; true when there is something to read.
+bool AwaitServer(long long remaining);
+
+// The 32-bit items of `property` on `window`, at most `limit` of them,
+// where it is there of `type` (AnyPropertyType: of any) in format 32; false
+// where it is not, also where `window` is gone.
+bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
+                    std::vector<unsigned long>& items);
+
+// presentation.cpp
+bool ChooseVisual(std::string& error);
+void Present(Window& window);
+void DestroyImage();
+
+// manager.cpp
+void LookForManager();
+bool ListsMonitors(Display* display);
+Area PointerMonitor();
+void SetSizeHints(bool fixed);
+void ChangeFullScreen(FullScreenEvent event);
+void HandleStateChange();
+void CheckRestoreTime(long long now);
+
+// keys.cpp
+void SetUpKeyboard();
+void HandleKeyPress(Window& window, XKeyEvent& event);
+void ReadKeysHeld();
+
+// clipboard.cpp
+void AnswerSelectionRequest(const XSelectionRequestEvent& request);
+void HandleSelectionNotify(Window& window, const XSelectionEvent& event);
+// True where the notice was of a part of a paste sent in parts.
+bool HandlePastePart(Window& window, const XPropertyEvent& event);
+void CheckPasteTime(Window& window, long long now);
+void HandleSelectionClear(const XSelectionClearEvent& event);
+void RequestClipboard(Window& window);
+void WriteClipboard(Window& window, const std::string& utf8);
+void HandOverClipboard();
+
+// connection.cpp
+// True once SIGINT or SIGTERM asked for the end, which then reaches the
+// program as the close request.
+bool EndSignalled(Window& window);
+std::string EnvironmentValue(const char* name);
+
+// Marks the span of a runtime call; the wait for the server's next message
+// is left out of it, so that a signal then comes back as the close request.
+class ServerTalk {
+  public:
+    ServerTalk();
+    ~ServerTalk();
+    ServerTalk(const ServerTalk&) = delete;
+    ServerTalk& operator=(const ServerTalk&) = delete;
+};
+
+}  // namespace x11

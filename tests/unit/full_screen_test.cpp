@@ -1,0 +1,106 @@
+#include "screen/full_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = FullScreenAction;
+using Event = FullScreenEvent;
+
+constexpr ManagerView NO_MANAGER = {false, false, false, false};
+constexpr ManagerView PLAIN_MANAGER = {true, false, false, false};
+constexpr ManagerView FULL_SCREEN_MANAGER = {true, true, false, false};
+constexpr ManagerView STILL_FULL_SCREEN = {true, true, true, false};
+constexpr ManagerView MAXIMISING = {true, true, false, true};
+
+constexpr FullScreenState WINDOWED = {false, false, false, 0};
+constexpr FullScreenState WINDOWED_BY_MANAGER_BEFORE = {false, true, false, 0};
+constexpr FullScreenState OURS = {true, false, false, 0};
+constexpr FullScreenState MANAGERS = {true, true, false, 0};
+constexpr FullScreenState RESTORING = {false, true, true, 0};
+constexpr FullScreenState RESTORING_ASKED_TWICE = {false, true, true, 2};
+constexpr FullScreenState RESTORING_ASKED_THRICE = {false, true, true, 3};
+
+struct FullScreenCase {
+    const char* what;
+    FullScreenState state;
+    Event event;
+    ManagerView manager;
+    Action action;
+    FullScreenState next;
+};
+
+TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) {
+    const FullScreenCase cases[] = {
+        {"enter with a manager that knows it", WINDOWED, Event::Enter, FULL_SCREEN_MANAGER,
+         Action::AskManagerToEnter, MANAGERS},
+        {"enter with a manager that does not", WINDOWED, Event::Enter, PLAIN_MANAGER,
+         Action::CoverMonitor, OURS},
+        {"enter with none", WINDOWED, Event::Enter, NO_MANAGER, Action::CoverMonitor, OURS},
+        {"enter without the manager of last time", WINDOWED_BY_MANAGER_BEFORE, Event::Enter,
+         NO_MANAGER, Action::CoverMonitor, OURS},
+        {"enter while restoring",
+         RESTORING_ASKED_TWICE,
+         Event::Enter,
+         FULL_SCREEN_MANAGER,
+         Action::AskManagerToEnter,
+         {true, true, false, 2}},
+        {"enter while full screen", OURS, Event::Enter, FULL_SCREEN_MANAGER, Action::Nothing, OURS},
+        {"leave what the manager did", MANAGERS, Event::Leave, FULL_SCREEN_MANAGER,
+         Action::AskManagerToLeave, RESTORING},
+        {"leave what the manager did, asked again before",
+         {true, true, false, 3},
+         Event::Leave,
+         FULL_SCREEN_MANAGER,
+         Action::AskManagerToLeave,
+         RESTORING},
+        {"leave after the manager went", MANAGERS, Event::Leave, NO_MANAGER, Action::LeaveOurselves,
+         WINDOWED_BY_MANAGER_BEFORE},
+        {"leave what we did, a manager came since", OURS, Event::Leave, FULL_SCREEN_MANAGER,
+         Action::LeaveOurselves, WINDOWED},
+        {"leave while windowed", WINDOWED, Event::Leave, FULL_SCREEN_MANAGER, Action::Nothing,
+         WINDOWED},
+        {"maximised while windowed", WINDOWED, Event::StatesChanged, MAXIMISING,
+         Action::UnmaximizeThenEnter, WINDOWED},
+        {"maximised while full screen", MANAGERS, Event::StatesChanged, MAXIMISING, Action::Nothing,
+         MANAGERS},
+        {"states without maximised", WINDOWED, Event::StatesChanged, STILL_FULL_SCREEN,
+         Action::Nothing, WINDOWED},
+        {"restore time up, the manager gave back", RESTORING, Event::RestoreTimeUp,
+         FULL_SCREEN_MANAGER, Action::RestorePlace, WINDOWED_BY_MANAGER_BEFORE},
+        {"restore time up, still full screen",
+         RESTORING,
+         Event::RestoreTimeUp,
+         STILL_FULL_SCREEN,
+         Action::AskManagerToLeave,
+         {false, true, true, 1}},
+        {"restore time up, still full screen, asked twice", RESTORING_ASKED_TWICE,
+         Event::RestoreTimeUp, STILL_FULL_SCREEN, Action::AskManagerToLeave,
+         RESTORING_ASKED_THRICE},
+        {"restore time up, still full screen, asked three times",
+         RESTORING_ASKED_THRICE,
+         Event::RestoreTimeUp,
+         STILL_FULL_SCREEN,
+         Action::RestorePlace,
+         {false, true, false, 3}},
+        {"restore time up, the manager went",
+         RESTORING,
+         Event::RestoreTimeUp,
+         {false, false, true, false},
+         Action::RestorePlace,
+         WINDOWED_BY_MANAGER_BEFORE},
+        {"restore time up, not restoring", WINDOWED, Event::RestoreTimeUp, STILL_FULL_SCREEN,
+         Action::Nothing, WINDOWED},
+    };
+    for (const FullScreenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FullScreenStep step = DecideFullScreen(c.state, c.event, c.manager);
+        EXPECT_EQ(step.action, c.action);
+        EXPECT_EQ(step.next.fullScreen, c.next.fullScreen);
+        EXPECT_EQ(step.next.byManager, c.next.byManager);
+        EXPECT_EQ(step.next.restoring, c.next.restoring);
+        EXPECT_EQ(step.next.leaveRequests, c.next.leaveRequests);
+    }
+}
+
+}  // namespace
