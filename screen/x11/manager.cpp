@@ -226,6 +226,7 @@ void Carry(FullScreenAction action) {
             if (!(ClientGeometry() == manager.windowed)) {
                 MoveResize(manager.windowed);
             }
+            XFlush(connection.display);
             break;
         case FullScreenAction::UnmaximizeThenEnter:
             SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_MAXIMIZED_VERT],
