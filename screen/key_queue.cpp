@@ -1,11 +1,13 @@
 #include "key_queue.h"
 
-void PushKey(KeyQueue& queue, const std::string& key) {
+void PushKey(KeyQueue& queue, const std::string& key, unsigned long stamp) {
     if (queue.count == KEY_QUEUE_CAPACITY) {
         queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
         --queue.count;
     }
-    queue.keys[(queue.first + queue.count) % KEY_QUEUE_CAPACITY] = key;
+    const int last = (queue.first + queue.count) % KEY_QUEUE_CAPACITY;
+    queue.keys[last] = key;
+    queue.stamps[last] = stamp;
     ++queue.count;
 }
 
@@ -14,6 +16,7 @@ void PushCloseRequest(KeyQueue& queue) {
 }
 
 std::string PopKey(KeyQueue& queue) {
+    queue.poppedStamp = 0;
     if (queue.closeRequested) {
         queue.closeRequested = false;
         return CLOSE_KEY;
@@ -21,6 +24,7 @@ std::string PopKey(KeyQueue& queue) {
     if (queue.count == 0) {
         return {};
     }
+    queue.poppedStamp = queue.stamps[queue.first];
     std::string key = queue.keys[queue.first];
     queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
     --queue.count;

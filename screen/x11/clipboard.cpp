@@ -297,15 +297,18 @@ void HandleSelectionClear(const XSelectionClearEvent& event) {
     }
 }
 
-// The server ignores a claim older than the selection's last change, so
-// whether the selection became ours is asked rather than assumed.
+// The claim is stamped with the time of the key that asked for the copy: a
+// program that took the clipboard after that key keeps it. The server
+// ignores a claim older than the selection's last change, so whether the
+// selection became ours is asked rather than assumed.
 void WriteClipboard(Window& window, const std::string& utf8) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;
     }
     clipboard.copied = utf8;
-    clipboard.ownedSince = ServerTime();
+    clipboard.ownedSince =
+        window.keys.poppedStamp != CurrentTime ? window.keys.poppedStamp : ServerTime();
     XSetSelectionOwner(connection.display, connection.atoms[CLIPBOARD], connection.window,
                        clipboard.ownedSince);
     clipboard.owned =

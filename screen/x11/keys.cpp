@@ -154,7 +154,7 @@ void HandleKeyPress(Window& window, XKeyEvent& event) {
         ChangeFullScreen(manager.fullScreen.fullScreen ? FullScreenEvent::Leave
                                                        : FullScreenEvent::Enter);
     } else if (translation.meaning == KeyMeaning::KeyString) {
-        PushKey(window.keys, translation.keyString);
+        PushKey(window.keys, translation.keyString, event.time);
     }
 }
 

@@ -568,15 +568,19 @@ TEST(Clipboard, PasteTakesTheTextOfTheProgramThatOwnsTheClipboardLast) {
         ChildProcess xclip;
         if (copyOnItsWay) {
             ASSERT_TRUE(ShowFullHd(session));
+            // Both keys are read at once, after the other program took the
+            // clipboard: the copy is stamped with its own key's time, not
+            // with the paste's.
             session.SignalProgram(SIGSTOP);
             session.PressKey(XK_c, {XK_Control_L});
             ASSERT_TRUE(Offer(session, "640", xclip));
+            session.PressKey(XK_v, {XK_Control_L});
             session.SignalProgram(SIGCONT);
         } else {
             ASSERT_TRUE(CopyFullHd(session, [&] { session.PressKey(XK_c, {XK_Control_L}); }));
             ASSERT_TRUE(Offer(session, "640", xclip));
+            session.PressKey(XK_v, {XK_Control_L});
         }
-        session.PressKey(XK_v, {XK_Control_L});
         EXPECT_TRUE(WaitFor([&] {
             return BoxShows(session, WIDTH_BOX, "640") && BoxShows(session, HEIGHT_BOX, "360");
         }));

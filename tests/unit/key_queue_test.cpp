@@ -14,6 +14,26 @@ TEST(KeyQueue, HandsOutKeysOldestFirst) {
     EXPECT_EQ(PopKey(queue), "");
 }
 
+// The stamp of a key comes out with it, and a key or close request without
+// one leaves none from the key before.
+TEST(KeyQueue, HandsOutEachKeysStampWithIt) {
+    KeyQueue queue;
+    PushKey(queue, "\x03", 1234);
+    PushKey(queue, "\x16");
+    PopKey(queue);
+    EXPECT_EQ(queue.poppedStamp, 1234u);
+    PopKey(queue);
+    EXPECT_EQ(queue.poppedStamp, 0u);
+    for (int i = 0; i <= KEY_QUEUE_CAPACITY; ++i) {
+        PushKey(queue, std::to_string(i), 100 + i);
+    }
+    PushCloseRequest(queue);
+    PopKey(queue);
+    EXPECT_EQ(queue.poppedStamp, 0u) << "the close request carries no key's stamp";
+    PopKey(queue);
+    EXPECT_EQ(queue.poppedStamp, 101u) << "the stamp of the key dropped went with it";
+}
+
 TEST(KeyQueue, KeepsTheNewestFifteenUnderAFlood) {
     KeyQueue queue;
     for (int i = 0; i < 1000; ++i) {
