@@ -1294,3 +1294,7 @@ void Close(Window& /*window*/) {
 }  // namespace
 
 const WindowBackend X11_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};
+
+extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumX11Backend() {
+    return &X11_BACKEND;
+}

@@ -46,7 +46,7 @@ TEST(Wayland, FloatsAtItsSizeWithTitleAppIdAndPanel) {
     EXPECT_EQ(picture.At(FRAME_LEFT, 24), HIGHLIGHT_CYAN) << "Width is selected at the start";
     EXPECT_EQ(picture.At(FRAME_LEFT, 56), PANEL_GRAY);
     EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1"));
-    EXPECT_TRUE(MapsFile(session.ProgramPid(), "kestrum-sdl.so")) << "no X display: SDL serves";
+    EXPECT_TRUE(MapsFile(session.ProgramPid(), "kestrum-wayland.so"));
     session.Input().TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
