@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -17,6 +16,9 @@
 namespace {
 
 constexpr int SCALE_DENOMINATOR = 120;  // of the fractional scale
+// The byte XRGB8888 leaves unused, set: weston's software renderer blends
+// it as alpha, and a picture of zeros there would not show.
+constexpr uint32_t OPAQUE = 0xFF000000u;
 
 Presentation& presentation = client.presentation;
 
@@ -130,7 +132,7 @@ void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, i
         uint32_t* first =
             buffer.pixels + static_cast<size_t>(at.top + y * scale) * buffer.width + at.left;
         for (int x = left; x <= right; ++x) {
-            std::fill_n(first + x * scale, scale, source[x]);
+            std::fill_n(first + x * scale, scale, source[x] | OPAQUE);
         }
         for (int copy = 1; copy < scale; ++copy) {
             std::copy(first + left * scale, first + (right + 1) * scale,
@@ -141,7 +143,7 @@ void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, i
 
 void DrawInto(Buffer& buffer, const Raster& picture) {
     if (buffer.stale) {
-        std::fill_n(buffer.pixels, static_cast<size_t>(buffer.width) * buffer.height, 0u);
+        std::fill_n(buffer.pixels, static_cast<size_t>(buffer.width) * buffer.height, OPAQUE);
         DrawPictureArea(picture, buffer, 0, 0, picture.width - 1, picture.height - 1);
     } else if (buffer.dirtyRight >= buffer.dirtyLeft) {
         DrawPictureArea(picture, buffer, buffer.dirtyLeft, buffer.dirtyTop, buffer.dirtyRight,
@@ -289,7 +291,7 @@ void PresentIfNeeded() {
                                     mapped ? presentation.surfaceHeight : -1);
     }
     if (presentation.stale || presentation.presented.size() != picture.pixels.size()) {
-        wl_surface_damage_buffer(surface, 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_damage_buffer(surface, 0, 0, target->width, target->height);
         presentation.presented = picture.pixels;
     } else {
         const Placement& at = presentation.placement;
