@@ -1,0 +1,171 @@
+#include "mutter_session.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int OUTPUT_WIDTH = 1280;
+constexpr int OUTPUT_HEIGHT = 1024;
+
+// A line of libwayland's protocol log: "[1234.567]  -> wl_surface@3.commit()".
+bool IsProtocolLine(const std::string& line) {
+    return line.size() > 2 && line[0] == '[' && line.find("] ") != std::string::npos &&
+           line.find('@') != std::string::npos;
+}
+
+// The text of the last request `name("...")` in `log`.
+std::string LastQuoted(const std::string& log, const std::string& name) {
+    const size_t at = log.rfind("." + name + "(\"");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const size_t start = at + name.size() + 3;
+    return log.substr(start, log.find("\")", start) - start);
+}
+
+std::string Hex(uint32_t keysym) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%x", keysym);
+    return text;
+}
+
+}  // namespace
+
+::testing::AssertionResult MutterSession::Start(int outputScale) {
+    ::testing::AssertionResult made = MakeRuntimeDirectory();
+    if (!made) {
+        return made;
+    }
+    outputScale_ = outputScale;
+    // The shell between the bus and mutter says where the bus is and which
+    // process mutter is.
+    const std::string script = "echo \"$DBUS_SESSION_BUS_ADDRESS\" >" + ShellQuoted(runtimeDir_) +
+                               "/bus; echo $$ >" + ShellQuoted(runtimeDir_) +
+                               "/mutter.pid; exec mutter --headless --wayland --no-x11 "
+                               "--virtual-monitor " +
+                               std::to_string(OUTPUT_WIDTH) + "x" + std::to_string(OUTPUT_HEIGHT) +
+                               " --wayland-display=kestrum-wayland";
+    std::string error;
+    if (!compositor_.Start(
+            {"dbus-run-session", "--", "/bin/sh", "-c", script},
+            {"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "DISPLAY", "WAYLAND_DISPLAY",
+             "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME=" + runtimeDir_ + "/config"},
+            error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    ::testing::AssertionResult socket = WaitForSocket();
+    if (!socket) {
+        return socket;
+    }
+    std::ifstream(runtimeDir_ + "/bus") >> busAddress_;
+    std::ifstream(runtimeDir_ + "/mutter.pid") >> mutterPid_;
+    if (busAddress_.empty() || mutterPid_ <= 0) {
+        return ::testing::AssertionFailure() << "mutter's bus is unknown: " << compositor_.Output();
+    }
+    // Its remote desktop interface is there once it answers.
+    if (!WaitFor([&] {
+            return RunTool({"gdbus", "introspect", "--session", "--dest",
+                            "org.gnome.Mutter.RemoteDesktop", "--object-path",
+                            "/org/gnome/Mutter/RemoteDesktop"},
+                           {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_})
+                       .find("CreateSession") != std::string::npos;
+        })) {
+        return ::testing::AssertionFailure() << "mutter offers no remote desktop";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> MutterSession::ProgramCommand(std::vector<std::string>& changes) const {
+    changes.push_back("WAYLAND_DEBUG=client");
+    return {KESTRUM_BINARY};
+}
+
+std::string MutterSession::ProgramOutput() const {
+    std::istringstream lines(program_.Output());
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!IsProtocolLine(line)) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// libdecor, which draws the title bar here, sets the window's geometry: the
+// client area with the title bar above it, or alone in full screen.
+bool MutterSession::FindView(View& view) {
+    const std::string log = program_.Output();
+    const size_t surface = log.find("create_surface(new id wl_surface@");
+    if (surface == std::string::npos) {
+        return false;
+    }
+    const std::string id = log.substr(surface + 22, log.find(")", surface) - surface - 22);
+    if (log.find("] " + id + ".enter(") == std::string::npos) {
+        return false;  // not on any output yet
+    }
+    const size_t geometry = log.rfind(".set_window_geometry(");
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (geometry == std::string::npos ||
+        std::sscanf(log.c_str() + geometry, ".set_window_geometry(%d, %d, %d, %d)", &x, &y, &width,
+                    &height) != 4) {
+        return false;
+    }
+    view.title = LastQuoted(log, "set_title");
+    view.appId = LastQuoted(log, "set_app_id");
+    view.width = width;
+    view.height = height + y;
+    view.decorated = y < 0;
+    view.floating = true;
+    view.fullScreen = view.width == OUTPUT_WIDTH && view.height == OUTPUT_HEIGHT;
+    return true;
+}
+
+void MutterSession::SendKeys(const std::vector<std::string>& events) {
+    std::vector<std::string> command = {"/usr/bin/python3", MUTTER_KEYS_SCRIPT};
+    command.insert(command.end(), events.begin(), events.end());
+    RunTool(command, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
+}
+
+void MutterSession::TypeText(const std::string& utf8) {
+    std::vector<std::string> events;
+    for (const char c : utf8) {
+        const std::string keysym = Hex(static_cast<unsigned char>(c));
+        events.push_back("down:" + keysym);
+        events.push_back("up:" + keysym);
+    }
+    SendKeys(events);
+}
+
+void MutterSession::PressKey(uint32_t keysym, const std::vector<std::string>& modifiers) {
+    std::vector<std::string> held;
+    for (const std::string& name : modifiers) {
+        held.push_back(Hex(name == XKB_MOD_NAME_SHIFT  ? XKB_KEY_Shift_L
+                           : name == XKB_MOD_NAME_CTRL ? XKB_KEY_Control_L
+                                                       : XKB_KEY_Alt_L));
+    }
+    std::vector<std::string> events;
+    for (const std::string& modifier : held) {
+        events.push_back("down:" + modifier);
+    }
+    events.push_back("down:" + Hex(keysym));
+    events.push_back("up:" + Hex(keysym));
+    for (const std::string& modifier : held) {
+        events.push_back("up:" + modifier);
+    }
+    SendKeys(events);
+}
+
+void MutterSession::SendCloseRequest() {
+    PressKey(XKB_KEY_F4, {XKB_MOD_NAME_ALT});
+}
+
+void MutterSession::KillCompositor() {
+    kill(mutterPid_, SIGKILL);
+}
