@@ -17,6 +17,7 @@ struct LibdecorFunctions {
     decltype(&libdecor_frame_unref) unrefFrame;
     decltype(&libdecor_frame_set_title) setTitle;
     decltype(&libdecor_frame_set_app_id) setAppId;
+    decltype(&libdecor_frame_set_capabilities) setCapabilities;
     decltype(&libdecor_frame_unset_capabilities) unsetCapabilities;
     decltype(&libdecor_frame_set_min_content_size) setMinContentSize;
     decltype(&libdecor_frame_set_max_content_size) setMaxContentSize;
@@ -126,6 +127,7 @@ const LibdecorFunctions* LoadLibdecor() {
             Find(library, "libdecor_frame_unref", f.unrefFrame) &&
             Find(library, "libdecor_frame_set_title", f.setTitle) &&
             Find(library, "libdecor_frame_set_app_id", f.setAppId) &&
+            Find(library, "libdecor_frame_set_capabilities", f.setCapabilities) &&
             Find(library, "libdecor_frame_unset_capabilities", f.unsetCapabilities) &&
             Find(library, "libdecor_frame_set_min_content_size", f.setMinContentSize) &&
             Find(library, "libdecor_frame_set_max_content_size", f.setMaxContentSize) &&
@@ -211,8 +213,6 @@ bool DecorateWithLibdecor() {
     }
     f.setTitle(shell.frame, client.window->title.c_str());
     f.setAppId(shell.frame, APP_ID);
-    // No resize handles and no maximise button on a window of a fixed size.
-    f.unsetCapabilities(shell.frame, LIBDECOR_ACTION_RESIZE);
     FixToplevelSize(client.presentation.surfaceWidth, client.presentation.surfaceHeight);
     f.map(shell.frame);
     return true;
@@ -255,6 +255,13 @@ void FixToplevelSize(int width, int height) {
     const int boundWidth = shell.fullScreen ? 0 : width;  // 0: no bound
     const int boundHeight = shell.fullScreen ? 0 : height;
     if (shell.frame != nullptr) {
+        // libdecor fixes the size of a window that cannot be resized, and
+        // then draws no resize handles and no maximise button.
+        if (shell.fullScreen) {
+            shell.decor->setCapabilities(shell.frame, LIBDECOR_ACTION_RESIZE);
+        } else {
+            shell.decor->unsetCapabilities(shell.frame, LIBDECOR_ACTION_RESIZE);
+        }
         shell.decor->setMinContentSize(shell.frame, boundWidth, boundHeight);
         shell.decor->setMaxContentSize(shell.frame, boundWidth, boundHeight);
     } else if (shell.toplevel != nullptr) {
@@ -269,6 +276,18 @@ void SetFullScreen(bool fullScreen) {
     }
     shell.fullScreen = fullScreen;
     FixToplevelSize(fixedWidth, fixedHeight);
+    if (fullScreen) {
+        // The bounds lifted must be in force before the request: a
+        // compositor that checks it against them (mutter) would keep the
+        // window at its size.
+        if (shell.frame != nullptr) {
+            libdecor_state* state = shell.decor->newState(client.presentation.surfaceWidth,
+                                                          client.presentation.surfaceHeight);
+            shell.decor->commit(shell.frame, state, nullptr);
+            shell.decor->freeState(state);
+        }
+        wl_surface_commit(client.presentation.surface);
+    }
     if (shell.frame != nullptr) {
         if (fullScreen) {
             shell.decor->setFullScreen(shell.frame, nullptr);

@@ -1,6 +1,10 @@
 #include "mutter_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -76,7 +80,7 @@ std::string Hex(uint32_t keysym) {
         })) {
         return ::testing::AssertionFailure() << "mutter offers no remote desktop";
     }
-    return ::testing::AssertionSuccess();
+    return StartKeyboard();
 }
 
 std::vector<std::string> MutterSession::ProgramCommand(std::vector<std::string>& changes) const {
@@ -128,9 +132,55 @@ bool MutterSession::FindView(View& view) {
 }
 
 void MutterSession::SendKeys(const std::vector<std::string>& events) {
-    std::vector<std::string> command = {"/usr/bin/python3", MUTTER_KEYS_SCRIPT};
-    command.insert(command.end(), events.begin(), events.end());
-    RunTool(command, {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
+    std::string line;
+    for (const std::string& event : events) {
+        line += event + " ";
+    }
+    line += "\n";
+    if (requests_ >= 0 &&
+        write(requests_, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+        ReadAnswer();
+    }
+}
+
+// One line from the keyboard's helper; empty where it said nothing in time.
+std::string MutterSession::ReadAnswer() {
+    std::string answer;
+    char byte = 0;
+    pollfd readable = {answers_, POLLIN, 0};
+    while (poll(&readable, 1, static_cast<int>(DEFAULT_TIMEOUT.count())) > 0 &&
+           read(answers_, &byte, 1) == 1 && byte != '\n') {
+        answer += byte;
+    }
+    return answer;
+}
+
+// The helper holds the remote desktop session, and with it the seat's
+// keyboard, for as long as the session lasts.
+::testing::AssertionResult MutterSession::StartKeyboard() {
+    const std::string requests = runtimeDir_ + "/key-requests";
+    const std::string answers = runtimeDir_ + "/key-answers";
+    std::string error;
+    if (mkfifo(requests.c_str(), 0600) != 0 || mkfifo(answers.c_str(), 0600) != 0 ||
+        !keyboard_.Start({"/usr/bin/python3", MUTTER_KEYS_SCRIPT, requests, answers},
+                         {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, error)) {
+        return ::testing::AssertionFailure() << "no keyboard helper: " << error;
+    }
+    answers_ = open(answers.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (answers_ < 0 || ReadAnswer() != "ready") {
+        return ::testing::AssertionFailure()
+               << "mutter gave no virtual keyboard: " << keyboard_.Output();
+    }
+    requests_ = open(requests.c_str(), O_WRONLY | O_CLOEXEC);
+    return ::testing::AssertionSuccess();
+}
+
+MutterSession::~MutterSession() {
+    for (const int fd : {requests_, answers_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
 }
 
 void MutterSession::TypeText(const std::string& utf8) {

@@ -9,6 +9,8 @@
 
 class MutterSession : public CompositorSession {
   public:
+    MutterSession() = default;
+    ~MutterSession() override;
     ::testing::AssertionResult Start(int outputScale = 1) override;
     bool FindView(View& view) override;
     Picture Capture() override { return Picture(); }
@@ -25,8 +27,13 @@ class MutterSession : public CompositorSession {
     std::vector<std::string> ProgramCommand(std::vector<std::string>& changes) const override;
 
   private:
+    ::testing::AssertionResult StartKeyboard();
     void SendKeys(const std::vector<std::string>& events);
+    std::string ReadAnswer();
 
+    ChildProcess keyboard_;
+    int requests_ = -1;  // the helper's named pipes
+    int answers_ = -1;
     std::string busAddress_;
     pid_t mutterPid_ = -1;
 };

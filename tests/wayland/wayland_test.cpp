@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "compositor_session.h"
 #include "panel_view.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* APP_ID = "org.kestrum.Kestrum";
 constexpr const char* TITLE = "Oru\u2019s Kestrum";
+constexpr std::chrono::milliseconds CLIPBOARD_PACE{200};
 
 bool ShowsInBox(CompositorSession& session, const Box& box, const std::string& text) {
     const size_t blanks = text.size() < BOX_CELLS ? BOX_CELLS - text.size() : 0;
@@ -33,6 +35,26 @@ std::string ReadClipboard(CompositorSession& session) {
     const std::string text = RunTool({"wl-paste", "--no-newline"}, session.ClientEnvironment());
     session.Refocus();
     return text;
+}
+
+// Where wl-paste takes the focus for a moment, as wl-copy must once to
+// offer its text, asked at once and over and over it could keep wl-copy
+// from ever getting it: it is asked at a person's pace. `before` runs ahead
+// of each reading.
+::testing::AssertionResult ClipboardComesToHold(CompositorSession& session, const std::string& text,
+                                                const std::function<void()>& before = {}) {
+    std::string held;
+    const auto deadline = std::chrono::steady_clock::now() + DEFAULT_TIMEOUT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(CLIPBOARD_PACE);
+        if (before) {
+            before();
+        }
+        if ((held = ReadClipboard(session)) == text) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "the clipboard holds " << held;
 }
 
 // Ratio W 16, ratio H 9, width 1920, selected with Tab from the start on
@@ -207,30 +229,33 @@ TEST_P(SeatedCompositor, KeysAloneGiveTheProportion) {
         EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "1080"));
     }
     session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(*session) == "1920x1080"; }))
-        << ReadClipboard(*session);
+    EXPECT_TRUE(ClipboardComesToHold(*session, "1920x1080"));
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
     EXPECT_EQ(session->ProgramOutput(), "") << "nothing to complain of";
 }
 
-// Both ways: the program's copy reaches another client, and another
-// client's text is pasted and stays that client's (wl-copy serves in the
-// foreground while it holds the selection) until the program copies again.
-// The width pasted keeps the ratio: the height is the program's own.
+// Another client's text is pasted and stays that client's (wl-copy serves
+// in the foreground while it holds the selection) until the program copies;
+// the width pasted keeps the ratio, so what the program copies back is its
+// own. wl-copy offers its text before the program starts: mutter gives no
+// new window the focus wl-copy needs for that once someone typed.
 TEST_P(SeatedCompositor, ClipboardBothWays) {
-    ASSERT_TRUE(session->Launch());
-    TypeProportion(*session);
-    session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    ASSERT_TRUE(WaitFor([&] { return ReadClipboard(*session) == "1920x1080"; }))
-        << ReadClipboard(*session);
+    ASSERT_TRUE(session->Start());
     ChildProcess copy;
     std::string error;
     ASSERT_TRUE(
         copy.Start({"wl-copy", "--foreground", "1280x1000"}, session->ClientEnvironment(), error))
         << error;
-    session->Refocus();
-    ASSERT_TRUE(WaitFor([&] { return ReadClipboard(*session) == "1280x1000"; }));
+    ASSERT_TRUE(ClipboardComesToHold(*session, "1280x1000"));
+    ASSERT_TRUE(session->Launch());
+    for (const char* step : {"\t", "\t", "16", "\t", "9", "\t"}) {
+        if (step[0] == '\t') {
+            session->PressKey(XKB_KEY_Tab);
+        } else {
+            session->TypeText(step);
+        }
+    }
     session->PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
     if (pictured) {
         EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "1280"));
@@ -238,9 +263,10 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
     }
     EXPECT_TRUE(copy.Running()) << "the paste took the selection";
     EXPECT_EQ(ReadClipboard(*session), "1280x1000");
-    session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(*session) == "1280x720"; }))
-        << ReadClipboard(*session);
+    // Copied until the copy shows the paste applied: without pictures, that
+    // is when it is seen.
+    EXPECT_TRUE(ClipboardComesToHold(*session, "1280x720",
+                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
     EXPECT_EQ(copy.WaitForExit(DEFAULT_TIMEOUT), 0) << "wl-copy gave up the selection";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
@@ -268,8 +294,7 @@ TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
     session->PressKey(XKB_KEY_Tab);
     session->TypeText("7");
     session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(*session) == "7x7"; }))
-        << "keys still reach it: " << ReadClipboard(*session);
+    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7")) << "keys still reach it";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
