@@ -37,7 +37,8 @@ std::string ProgramDirectory() {
     return program.substr(0, program.rfind('/'));
 }
 
-const WindowBackend* LoadBackend(const BackendModule& module, std::string& error) {
+// The module's handle, where it loads, and its verbs in `backend`.
+void* LoadBackend(const BackendModule& module, const WindowBackend*& backend, std::string& error) {
     const std::string directory = ProgramDirectory();
     const std::string candidates[] = {directory + "/" + module.file,
                                       directory + "/" BACKEND_MODULE_FROM_BINDIR "/" + module.file};
@@ -48,7 +49,8 @@ const WindowBackend* LoadBackend(const BackendModule& module, std::string& error
         }
         using Entry = const WindowBackend* (*)();
         if (auto entry = reinterpret_cast<Entry>(dlsym(library, module.entry))) {
-            return entry();
+            backend = entry();
+            return library;
         }
         dlclose(library);
     }
@@ -58,14 +60,19 @@ const WindowBackend* LoadBackend(const BackendModule& module, std::string& error
     return nullptr;
 }
 
+// A backend that does not serve is unloaded again, its window system's
+// libraries with it.
 OpenResult OpenWith(const BackendModule& module, Window& window, std::string& error) {
-    const WindowBackend* backend = LoadBackend(module, error);
-    if (backend == nullptr) {
+    const WindowBackend* backend = nullptr;
+    void* library = LoadBackend(module, backend, error);
+    if (library == nullptr) {
         return OpenResult::Failed;
     }
     const OpenResult result = backend->open(window, error);
     if (result == OpenResult::Opened) {
         chosen = backend;
+    } else {
+        dlclose(library);
     }
     return result;
 }

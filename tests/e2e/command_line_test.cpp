@@ -11,8 +11,7 @@
 
 namespace {
 
-// SDL is kept from the console's kernel mode setting as well.
-const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "KESTRUM_BACKEND",
                                              "KESTRUM_SCALE"};
 constexpr char CANNOT_OPEN[] = "kestrum: cannot open the window: ";
 constexpr std::chrono::seconds TIME_LIMIT{10};

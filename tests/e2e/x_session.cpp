@@ -361,7 +361,7 @@ XSession::~XSession() {
     // Only the X server named here, whatever display the tests run under,
     // and at the scale the test sets.
     std::vector<std::string> changes = {"DISPLAY=" + displayName_, "WAYLAND_DISPLAY",
-                                        "SDL_VIDEODRIVER", "KESTRUM_SCALE", "GDK_SCALE"};
+                                        "KESTRUM_BACKEND", "KESTRUM_SCALE", "GDK_SCALE"};
     changes.insert(changes.end(), options.environment.begin(), options.environment.end());
     std::vector<std::string> command = {options.program};
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());

@@ -355,3 +355,58 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
 }
 
 }  // namespace
+
+// Where both an X display and a Wayland compositor answer, the program
+// opens on Wayland, as the toolkits do; KESTRUM_BACKEND names one of them;
+// a Wayland display that does not answer leaves X11, without a word.
+class BackendChoice : public ::testing::Test {
+  protected:
+    std::unique_ptr<CompositorSession> wayland = MakeSession(Compositor::SWAY);
+};
+
+TEST_F(BackendChoice, WaylandWhereBothAnswer) {
+    ASSERT_TRUE(wayland->Start());
+    XSession x11;
+    std::vector<std::string> environment = wayland->ClientEnvironment();
+    environment.erase(environment.begin());  // the X display stays
+    SessionOptions options;
+    options.environment = environment;
+    ASSERT_TRUE(x11.Start(options));
+    View view;
+    EXPECT_TRUE(WaitFor([&] { return wayland->FindView(view); }));
+    EXPECT_TRUE(MapsFile(x11.ProgramPid(), "kestrum-wayland.so"));
+    EXPECT_FALSE(x11.WindowWasCreated());
+}
+
+TEST_F(BackendChoice, X11WhereNamedOrWhereWaylandDoesNotAnswer) {
+    ASSERT_TRUE(wayland->Start());
+    const std::string answering = wayland->ClientEnvironment()[1];  // WAYLAND_DISPLAY=...
+    for (const std::vector<std::string>& choice :
+         {std::vector<std::string>{answering, "KESTRUM_BACKEND=x11"},
+          std::vector<std::string>{"WAYLAND_DISPLAY=/nonexistent"}}) {
+        XSession x11;
+        ASSERT_TRUE(x11.Launch(KESTRUM_BINARY, choice)) << choice.back();
+        EXPECT_TRUE(MapsFile(x11.ProgramPid(), "kestrum-x11.so")) << choice.back();
+        EXPECT_FALSE(MapsFile(x11.ProgramPid(), "kestrum-wayland.so")) << choice.back();
+        x11.TypeText("q");
+        EXPECT_EQ(x11.WaitForExit(), 0) << choice.back();
+        EXPECT_EQ(x11.ProgramOutput(), "") << choice.back();
+    }
+}
+
+// A name that is not a backend's is refused, and a backend named is the
+// only one tried, though an X display answers.
+TEST_F(BackendChoice, ANamedBackendIsTheOnlyOneTried) {
+    for (const std::string& choice :
+         {std::string("KESTRUM_BACKEND=wayland"), std::string("KESTRUM_BACKEND=sdl")}) {
+        XSession x11;
+        SessionOptions options;
+        options.environment = {"WAYLAND_DISPLAY=/nonexistent", choice};
+        ASSERT_TRUE(x11.Start(options));
+        EXPECT_EQ(x11.WaitForExit(), 1) << choice;
+        EXPECT_FALSE(x11.WindowWasCreated()) << choice;
+        const std::string output = x11.ProgramOutput();
+        EXPECT_EQ(output.rfind("kestrum: cannot open the window: ", 0), 0u) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    }
+}
