@@ -76,6 +76,8 @@ class CompositorSession {
     // One press of the key giving `keysym` while `modifiers` are held, named
     // as xkbcommon names them (XKB_MOD_NAME_ALT...).
     virtual void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {}) = 0;
+    // The key giving `keysym` held down, or let go.
+    virtual void HoldKey(uint32_t keysym, bool down) = 0;
     // A left click at (x, y) of the client area, in layout units.
     virtual void Click(int x, int y) = 0;
     // The window's close button: the compositor's close where it has one of

@@ -212,6 +212,10 @@ void MutterSession::PressKey(uint32_t keysym, const std::vector<std::string>& mo
     SendKeys(events);
 }
 
+void MutterSession::HoldKey(uint32_t keysym, bool down) {
+    SendKeys({(down ? "down:" : "up:") + Hex(keysym)});
+}
+
 void MutterSession::SendCloseRequest() {
     PressKey(XKB_KEY_F4, {XKB_MOD_NAME_ALT});
 }

@@ -16,6 +16,7 @@ class MutterSession : public CompositorSession {
     Picture Capture() override { return Picture(); }
     void TypeText(const std::string& utf8) override;
     void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {}) override;
+    void HoldKey(uint32_t keysym, bool down) override;
     // Without a screen cast its pointer cannot be placed.
     void Click(int /*x*/, int /*y*/) override {}
     // mutter's own close, Alt+F4.

@@ -19,6 +19,9 @@ namespace {
 constexpr const char* APP_ID = "org.kestrum.Kestrum";
 constexpr const char* TITLE = "Oru\u2019s Kestrum";
 constexpr std::chrono::milliseconds CLIPBOARD_PACE{200};
+// Past every compositor's repeat delay (sway's 600 ms, mutter's 500), for
+// a few repeats at their rates.
+constexpr std::chrono::milliseconds KEY_HELD{1200};
 
 bool ShowsInBox(CompositorSession& session, const Box& box, const std::string& text) {
     const size_t blanks = text.size() < BOX_CELLS ? BOX_CELLS - text.size() : 0;
@@ -295,6 +298,28 @@ TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
     session->TypeText("7");
     session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
     EXPECT_TRUE(ClipboardComesToHold(*session, "7x7")) << "keys still reach it";
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+// The compositor sends one press and one release; the program repeats the
+// key held at the compositor's rate, and stops when it is let go: a 7
+// typed after the Backspace held stays.
+TEST_P(SeatedCompositor, HeldKeyRepeatsUntilReleased) {
+    ASSERT_TRUE(session->Launch());
+    session->TypeText("9999");
+    ASSERT_TRUE(ClipboardComesToHold(*session, "9999x9999",
+                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
+    session->HoldKey(XKB_KEY_BackSpace, true);
+    std::this_thread::sleep_for(KEY_HELD);
+    session->HoldKey(XKB_KEY_BackSpace, false);
+    session->TypeText("7");
+    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7",
+                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
+    std::this_thread::sleep_for(KEY_HELD);
+    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7", [&] {
+        session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
+    })) << "the Backspace let go still repeats";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }

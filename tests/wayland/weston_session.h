@@ -16,6 +16,7 @@ class WestonSession : public CompositorSession {
     void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {}) override {
         input_.PressKey(keysym, modifiers);
     }
+    void HoldKey(uint32_t keysym, bool down) override { input_.HoldKey(keysym, down); }
     void Click(int x, int y) override;
     // A click beside the value boxes.
     void Refocus() override;

@@ -78,6 +78,13 @@ void XTestInput::PressKey(uint32_t keysym, const std::vector<std::string>& modif
     SendKey(keysym, held);
 }
 
+void XTestInput::HoldKey(uint32_t keysym, bool down) {
+    FocusTopWindow();
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False,
+                      CurrentTime);
+    XSync(display_, False);
+}
+
 void XTestInput::MovePointer(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XSync(display_, False);

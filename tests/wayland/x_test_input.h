@@ -22,6 +22,8 @@ class XTestInput {
     // One press of the key giving `keysym` while `modifiers` are held, named
     // as xkbcommon names them (XKB_MOD_NAME_ALT...).
     void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {});
+    // The key giving `keysym` held down, or let go.
+    void HoldKey(uint32_t keysym, bool down);
     // A left click at root point (x, y), held across a few of the program's
     // passes, after which the pointer moves to `rest`.
     void Click(int x, int y, int restX, int restY);
