@@ -304,22 +304,26 @@ TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
 
 // The compositor sends one press and one release; the program repeats the
 // key held at the compositor's rate, and stops when it is let go: a 7
-// typed after the Backspace held stays.
+// typed after the Backspace held stays alone. Where the compositor shows
+// no pictures the clipboard tells, but only of the repeat: the copies that
+// read it press keys, which a key repeating after its release would hide.
 TEST_P(SeatedCompositor, HeldKeyRepeatsUntilReleased) {
     ASSERT_TRUE(session->Launch());
     session->TypeText("9999");
-    ASSERT_TRUE(ClipboardComesToHold(*session, "9999x9999",
-                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
+    if (pictured) {
+        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "9999"));
+    }
     session->HoldKey(XKB_KEY_BackSpace, true);
     std::this_thread::sleep_for(KEY_HELD);
     session->HoldKey(XKB_KEY_BackSpace, false);
     session->TypeText("7");
+    if (pictured) {
+        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7"));
+        std::this_thread::sleep_for(KEY_HELD);
+        EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7")) << "a key let go still repeats";
+    }
     EXPECT_TRUE(ClipboardComesToHold(*session, "7x7",
                                      [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
-    std::this_thread::sleep_for(KEY_HELD);
-    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7", [&] {
-        session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    })) << "the Backspace let go still repeats";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
