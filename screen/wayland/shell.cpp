@@ -276,16 +276,10 @@ void SetFullScreen(bool fullScreen) {
     }
     shell.fullScreen = fullScreen;
     FixToplevelSize(fixedWidth, fixedHeight);
-    if (fullScreen) {
-        // The bounds lifted must be in force before the request: a
-        // compositor that checks it against them (mutter) would keep the
-        // window at its size.
-        if (shell.frame != nullptr) {
-            libdecor_state* state = shell.decor->newState(client.presentation.surfaceWidth,
-                                                          client.presentation.surfaceHeight);
-            shell.decor->commit(shell.frame, state, nullptr);
-            shell.decor->freeState(state);
-        }
+    // The bounds are the surface's state, in force once committed, and a
+    // compositor may check the request against them; libdecor applies its
+    // own as it takes the request.
+    if (fullScreen && shell.frame == nullptr) {
         wl_surface_commit(client.presentation.surface);
     }
     if (shell.frame != nullptr) {
