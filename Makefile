@@ -14,7 +14,7 @@ BUILD_PACKAGES := g++ cmake make pkg-config libx11-dev libxext-dev libxkbcommon-
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
-  sway grim wl-clipboard weston mutter libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
+  sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "assets/glyphs.h"
+#include "kwin_session.h"
 #include "mutter_session.h"
 #include "panel_view.h"
 #include "sway_session.h"
@@ -31,6 +32,8 @@ const char* NameOf(Compositor compositor) {
             return "WestonSeated";
         case Compositor::MUTTER:
             return "Mutter";
+        case Compositor::KWIN:
+            return "KWin";
     }
     return "?";
 }
@@ -45,6 +48,8 @@ std::unique_ptr<CompositorSession> MakeSession(Compositor compositor) {
             return std::make_unique<WestonSession>(true);
         case Compositor::MUTTER:
             return std::make_unique<MutterSession>();
+        case Compositor::KWIN:
+            return std::make_unique<KWinSession>();
     }
     return nullptr;
 }

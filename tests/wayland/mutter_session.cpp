@@ -15,22 +15,6 @@ namespace {
 constexpr int OUTPUT_WIDTH = 1280;
 constexpr int OUTPUT_HEIGHT = 1024;
 
-// A line of libwayland's protocol log: "[1234.567]  -> wl_surface@3.commit()".
-bool IsProtocolLine(const std::string& line) {
-    return line.size() > 2 && line[0] == '[' && line.find("] ") != std::string::npos &&
-           line.find('@') != std::string::npos;
-}
-
-// The text of the last request `name("...")` in `log`.
-std::string LastQuoted(const std::string& log, const std::string& name) {
-    const size_t at = log.rfind("." + name + "(\"");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const size_t start = at + name.size() + 3;
-    return log.substr(start, log.find("\")", start) - start);
-}
-
 std::string Hex(uint32_t keysym) {
     char text[16];
     std::snprintf(text, sizeof(text), "%x", keysym);
@@ -45,30 +29,12 @@ std::string Hex(uint32_t keysym) {
         return made;
     }
     outputScale_ = outputScale;
-    // The shell between the bus and mutter says where the bus is and which
-    // process mutter is.
-    const std::string script = "echo \"$DBUS_SESSION_BUS_ADDRESS\" >" + ShellQuoted(runtimeDir_) +
-                               "/bus; echo $$ >" + ShellQuoted(runtimeDir_) +
-                               "/mutter.pid; exec mutter --headless --wayland --no-x11 "
-                               "--virtual-monitor " +
-                               std::to_string(OUTPUT_WIDTH) + "x" + std::to_string(OUTPUT_HEIGHT) +
-                               " --wayland-display=kestrum-wayland";
-    std::string error;
-    if (!compositor_.Start(
-            {"dbus-run-session", "--", "/bin/sh", "-c", script},
-            {"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_, "DISPLAY", "WAYLAND_DISPLAY",
-             "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME=" + runtimeDir_ + "/config"},
-            error)) {
-        return ::testing::AssertionFailure() << error;
-    }
-    ::testing::AssertionResult socket = WaitForSocket();
-    if (!socket) {
-        return socket;
-    }
-    std::ifstream(runtimeDir_ + "/bus") >> busAddress_;
-    std::ifstream(runtimeDir_ + "/mutter.pid") >> mutterPid_;
-    if (busAddress_.empty() || mutterPid_ <= 0) {
-        return ::testing::AssertionFailure() << "mutter's bus is unknown: " << compositor_.Output();
+    ::testing::AssertionResult started = StartOnSessionBus(
+        "mutter --headless --wayland --no-x11 --virtual-monitor " + std::to_string(OUTPUT_WIDTH) +
+            "x" + std::to_string(OUTPUT_HEIGHT) + " --wayland-display=kestrum-wayland",
+        {});
+    if (!started) {
+        return started;
     }
     // Its remote desktop interface is there once it answers.
     if (!WaitFor([&] {
@@ -81,54 +47,6 @@ std::string Hex(uint32_t keysym) {
         return ::testing::AssertionFailure() << "mutter offers no remote desktop";
     }
     return StartKeyboard();
-}
-
-std::vector<std::string> MutterSession::ProgramCommand(std::vector<std::string>& changes) const {
-    changes.push_back("WAYLAND_DEBUG=client");
-    return {KESTRUM_BINARY};
-}
-
-std::string MutterSession::ProgramOutput() const {
-    std::istringstream lines(program_.Output());
-    std::string kept;
-    for (std::string line; std::getline(lines, line);) {
-        if (!IsProtocolLine(line)) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
-}
-
-// libdecor, which draws the title bar here, sets the window's geometry: the
-// client area with the title bar above it, or alone in full screen.
-bool MutterSession::FindView(View& view) {
-    const std::string log = program_.Output();
-    const size_t surface = log.find("create_surface(new id wl_surface@");
-    if (surface == std::string::npos) {
-        return false;
-    }
-    const std::string id = log.substr(surface + 22, log.find(")", surface) - surface - 22);
-    if (log.find("] " + id + ".enter(") == std::string::npos) {
-        return false;  // not on any output yet
-    }
-    const size_t geometry = log.rfind(".set_window_geometry(");
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    if (geometry == std::string::npos ||
-        std::sscanf(log.c_str() + geometry, ".set_window_geometry(%d, %d, %d, %d)", &x, &y, &width,
-                    &height) != 4) {
-        return false;
-    }
-    view.title = LastQuoted(log, "set_title");
-    view.appId = LastQuoted(log, "set_app_id");
-    view.width = width;
-    view.height = height + y;
-    view.decorated = y < 0;
-    view.floating = true;
-    view.fullScreen = view.width == OUTPUT_WIDTH && view.height == OUTPUT_HEIGHT;
-    return true;
 }
 
 void MutterSession::SendKeys(const std::vector<std::string>& events) {
@@ -218,8 +136,4 @@ void MutterSession::HoldKey(uint32_t keysym, bool down) {
 
 void MutterSession::SendCloseRequest() {
     PressKey(XKB_KEY_F4, {XKB_MOD_NAME_ALT});
-}
-
-void MutterSession::KillCompositor() {
-    kill(mutterPid_, SIGKILL);
 }

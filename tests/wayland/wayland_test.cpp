@@ -133,7 +133,8 @@ TEST_P(EveryCompositor, ShowsAtItsSizeWithDecorationTitleAndAppId) {
     const pid_t program = session->ProgramPid();
     EXPECT_TRUE(MapsFile(program, "kestrum-wayland.so"));
     EXPECT_FALSE(MapsFile(program, "kestrum-x11.so"));
-    EXPECT_EQ(MapsFile(program, "libdecor"), GetParam() != Compositor::SWAY)
+    const bool serverDecorations = GetParam() == Compositor::SWAY || GetParam() == Compositor::KWIN;
+    EXPECT_EQ(MapsFile(program, "libdecor"), !serverDecorations)
         << "libdecor is loaded only where the compositor draws no decorations";
     for (const char* library : {"libSDL", "libEGL", "libGL", "kestrum-sdl"}) {
         EXPECT_FALSE(MapsFile(program, library)) << library;
@@ -161,7 +162,8 @@ TEST_P(EveryCompositor, LostCompositorEndsWithStatusOneAndOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, EveryCompositor,
                          ::testing::Values(Compositor::SWAY, Compositor::WESTON,
-                                           Compositor::WESTON_SEATED, Compositor::MUTTER),
+                                           Compositor::WESTON_SEATED, Compositor::MUTTER,
+                                           Compositor::KWIN),
                          [](const auto& info) { return NameOf(info.param); });
 
 // Compositors that show a test their pictures.
