@@ -492,7 +492,7 @@ void PrintWaylandFigures(const Figures& program, const Figures& floor, const Fig
         "shared-memory buffer,\nits keymap, a 10 ms loop); launch to the first committed buffer, "
         "as the compositor maps the window\n\n");
     PrintRow("figure", {"kestrum, Wayland", "floor client", "sleep loop"}, "target", "verdict");
-    PrintRow("launch to first committed buffer, ms",
+    PrintRow("launch to first commit, ms",
              {Summary(program.mapped, "%.1f"), Summary(floor.mapped, "%.1f"), "-"},
              "<= 2 x the floor's",
              RelativeVerdict(Median(program.mapped), Median(floor.mapped), MAPPED_PER_FLOOR,
