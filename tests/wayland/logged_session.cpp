@@ -38,6 +38,13 @@ bool LastNumbers(const std::string& log, const std::string& name, int& a, int& b
 
 }  // namespace
 
+LoggedSession::~LoggedSession() {
+    if (compositorPid_ > 0) {
+        kill(compositorPid_, SIGKILL);
+        compositor_.WaitForExit(DEFAULT_TIMEOUT);
+    }
+}
+
 ::testing::AssertionResult LoggedSession::StartOnSessionBus(
     const std::string& command, const std::vector<std::string>& environment) {
     // The shell between the bus and the compositor says where the bus is and

@@ -8,6 +8,9 @@
 
 class LoggedSession : public CompositorSession {
   public:
+    // Ends the compositor first, so that dbus-run-session, left to end by
+    // itself, ends the bus with it.
+    ~LoggedSession() override;
     bool FindView(View& view) override;
     Picture Capture() override { return Picture(); }
     std::string ProgramOutput() const override;
