@@ -5,7 +5,10 @@
 // target is a result, not an error: the exit status is 1 only where
 // something could not be measured.
 //
-// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR]
+// On Wayland a floor client of our own runs beside it: the least a native
+// client with one shared-memory buffer and a keymap costs.
+//
+// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR FLOOR_CLIENT]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -49,15 +52,9 @@ constexpr double IDLE_PER_SLEEP_LOOP = 1.5;
 constexpr double KEY_MEDIAN_MS = 6;
 constexpr double KEY_P90_MS = 10;
 
-// What the program did on X11 through SDL before it had an X11 backend of
-// its own, which the SDL backend on Wayland must not fall behind: launch in
-// 1.04 times xcalc's, 10.3 MB, 51 libraries, 1 thread, and 0.68 % of a core
-// idle beside a sleep loop's 0.20 to 0.28 %, so at most 2.4 times the loop's.
-constexpr double SDL_LAUNCH_PER_YARDSTICK = 1.04;
-constexpr double SDL_PEAK_MEGABYTES = 10.3;
-constexpr double SDL_MAPPED_LIBRARIES = 51;
-constexpr double SDL_THREADS = 1;
-constexpr double SDL_IDLE_PER_SLEEP_LOOP = 2.4;
+// Targets on Wayland, against the floor client and the sleep loop.
+constexpr double MAPPED_PER_FLOOR = 2;
+constexpr double PEAK_PER_FLOOR = 1.5;
 
 // The Width and Height boxes with their frames: where a typed digit shows.
 struct Region {
@@ -322,7 +319,7 @@ void LaunchYardstick(const std::string& path, std::vector<Running>& running, Fig
 // that shows the panel. The compositor maps a window at its first picture,
 // but may show it only once the window has answered the size it was given.
 bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
-                     std::vector<Running>& running, Figures& figures) {
+                     std::vector<Running>& running, Figures& figures, bool panel = true) {
     desktop.ForgetEvents();
     const auto launched = Clock::now();
     const pid_t pid = Launch(path, desktop.ClientOptions());
@@ -344,7 +341,7 @@ bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
         return false;
     }
     const double toMapped = MillisecondsSince(launched);
-    while (!desktop.ShowsPanel()) {
+    while (panel && !desktop.ShowsPanel()) {
         if (Clock::now() >= deadline) {
             Fail(path + " mapped a window on Wayland that never showed the panel");
             Stop(pid);
@@ -353,7 +350,7 @@ bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
     }
     figures.launch.push_back(MillisecondsSince(launched));
     figures.mapped.push_back(toMapped);
-    running.push_back({"kestrum on Wayland", pid, &figures});
+    running.push_back({panel ? "kestrum on Wayland" : "the floor client", pid, &figures});
     return true;
 }
 
@@ -487,39 +484,52 @@ void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
              Verdict(keyP90, KEY_P90_MS));
 }
 
-void PrintWaylandFigures(const Figures& program, const Figures& programOnX11,
-                         const Figures& yardstick, const Figures& sleepLoop) {
+// The compositor maps a window at its first committed buffer, which for the
+// program is the finished panel: it presents nothing before.
+void PrintWaylandFigures(const Figures& program, const Figures& floor, const Figures& sleepLoop) {
     std::printf(
-        "\nThe SDL backend on Wayland (headless sway) in the same runs, against what it did on X11 "
-        "before the X11 backend;\nlaunch to the first of screenshots taken one after another that "
-        "shows the panel\n\n");
-    PrintRow("figure", {"kestrum, Wayland", "kestrum, X11"}, "target", "verdict");
-    PrintRow("launch to window mapped, ms", {Summary(program.mapped, "%.1f"), "-"}, "-", "-");
-    PrintRow("launch to panel on screen, ms",
-             {Summary(program.launch, "%.1f"), Summary(programOnX11.launch, "%.1f")},
-             "<= 1.04 x xcalc's",
-             RelativeVerdict(Median(program.launch), Median(yardstick.launch),
-                             SDL_LAUNCH_PER_YARDSTICK, "xcalc's"));
+        "\nOn Wayland (headless sway) in the same runs, beside a floor client of our own (one "
+        "shared-memory buffer,\nits keymap, a 10 ms loop); launch to the first committed buffer, "
+        "as the compositor maps the window\n\n");
+    PrintRow("figure", {"kestrum, Wayland", "floor client", "sleep loop"}, "target", "verdict");
+    PrintRow("launch to first commit, ms",
+             {Summary(program.mapped, "%.1f"), Summary(floor.mapped, "%.1f"), "-"},
+             "<= 2 x the floor's",
+             RelativeVerdict(Median(program.mapped), Median(floor.mapped), MAPPED_PER_FLOOR,
+                             "the floor's"));
+    PrintRow("launch to panel on screen, ms", {Summary(program.launch, "%.1f"), "-", "-"}, "-",
+             "-");
     PrintRow("peak RSS (VmHWM), MB",
-             {Summary(program.peakMegabytes, "%.1f"), Summary(programOnX11.peakMegabytes, "%.1f")},
-             "<= 10.3", Verdict(Median(program.peakMegabytes), SDL_PEAK_MEGABYTES));
+             {Summary(program.peakMegabytes, "%.1f"), Summary(floor.peakMegabytes, "%.1f"),
+              Summary(sleepLoop.peakMegabytes, "%.1f")},
+             "<= 1.5 x the floor's",
+             RelativeVerdict(Median(program.peakMegabytes), Median(floor.peakMegabytes),
+                             PEAK_PER_FLOOR, "the floor's"));
     PrintRow("libraries mapped",
-             {Summary(program.libraries, "%.0f"), Summary(programOnX11.libraries, "%.0f")}, "<= 51",
-             Verdict(Median(program.libraries), SDL_MAPPED_LIBRARIES));
-    PrintRow("threads", {Summary(program.threads, "%.0f"), Summary(programOnX11.threads, "%.0f")},
-             "1", Verdict(Highest(program.threads), SDL_THREADS));
+             {Summary(program.libraries, "%.0f"), Summary(floor.libraries, "%.0f"),
+              Summary(sleepLoop.libraries, "%.0f")},
+             "<= 12", Verdict(Median(program.libraries), MAPPED_LIBRARIES));
+    PrintRow("threads",
+             {Summary(program.threads, "%.0f"), Summary(floor.threads, "%.0f"),
+              Summary(sleepLoop.threads, "%.0f")},
+             "1", Verdict(Highest(program.threads), THREADS));
     PrintRow("idle CPU over 10 s, % of a core",
-             {Summary(program.idlePercent, "%.2f"), Summary(programOnX11.idlePercent, "%.2f")},
-             "<= 2.4 x sleep loop's",
+             {Summary(program.idlePercent, "%.2f"), Summary(floor.idlePercent, "%.2f"),
+              Summary(sleepLoop.idlePercent, "%.2f")},
+             "<= 1.5 x sleep loop's",
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
-                             SDL_IDLE_PER_SLEEP_LOOP, "sleep loop's"));
+                             IDLE_PER_SLEEP_LOOP, "sleep loop's"));
+    PrintRow("key to committed buffer, median, ms", {"-", "-", "-"}, "<= 6", "not measured");
+    PrintRow("key to committed buffer, p90, ms", {"-", "-", "-"}, "<= 10", "not measured");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR]\n",
+    if (argc != 5 && argc != 7) {
+        std::fprintf(stderr,
+                     "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR "
+                     "FLOOR_CLIENT]\n",
                      argv[0]);
         return 2;
     }
@@ -540,7 +550,8 @@ int main(int argc, char** argv) {
     XSetErrorHandler(NoteError);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     std::unique_ptr<WaylandDesktop> wayland;
-    if (argc == 6) {
+    const std::string floorPath = argc == 7 ? argv[6] : "";
+    if (argc == 7) {
         wayland = std::make_unique<WaylandDesktop>();
         std::string error;
         if (!wayland->Connect(argv[5], error)) {
@@ -554,6 +565,7 @@ int main(int argc, char** argv) {
     Figures yardstick;
     Figures sleepLoop;
     Figures programOnWayland;
+    Figures floor;
     std::vector<double> keys;
     bool tryWayland = wayland != nullptr;
     for (int run = 1; run <= runs; ++run) {
@@ -571,9 +583,14 @@ int main(int argc, char** argv) {
         }
         // A program that fails there once would only make every run wait
         // for it in vain.
-        if (tryWayland && !LaunchOnWayland(programPath, *wayland, running, programOnWayland)) {
-            std::fprintf(stderr, "desktop_bench: not launched on Wayland again\n");
-            tryWayland = false;
+        // On Wayland too, each goes first in every other run.
+        for (int turn = 0; turn < 2 && tryWayland; ++turn) {
+            const bool floorsTurn = (turn + run) % 2 == 0;
+            if (!LaunchOnWayland(floorsTurn ? floorPath : programPath, *wayland, running,
+                                 floorsTurn ? floor : programOnWayland, !floorsTurn)) {
+                std::fprintf(stderr, "desktop_bench: not launched on Wayland again\n");
+                tryWayland = false;
+            }
         }
         running.push_back({"the sleep loop", Launch(sleepLoopPath), &sleepLoop});
         NoteThreads(running);
@@ -598,7 +615,7 @@ int main(int argc, char** argv) {
 
     PrintX11Figures(runs, program, yardstick, sleepLoop, keys);
     if (wayland) {
-        PrintWaylandFigures(programOnWayland, program, yardstick, sleepLoop);
+        PrintWaylandFigures(programOnWayland, floor, sleepLoop);
     }
     std::fflush(stdout);
     XCloseDisplay(display);

@@ -79,7 +79,7 @@ start_sway() {
 
 wayland=()
 if start_sway; then
-    wayland=("$sway_dir")
+    wayland=("$sway_dir" "$(realpath "$build_dir/bench/floor_client")")
 fi
 
 echo "kestrum: $program; yardstick: $yardstick; $(nproc) processors"

@@ -19,11 +19,13 @@ build_flags() {
     (cd "$source_dir" && dpkg-buildflags --get "$1")
 }
 
-# The prefix the package installs to, so that the SDL module goes to the
-# multiarch library directory.
+# The prefix the package installs to, so that the backend modules go to the
+# multiarch library directory. The C flags are those of the Wayland
+# protocol code.
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=None -DKESTRUM_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS="$(build_flags CPPFLAGS) $(build_flags CXXFLAGS) -fPIE" \
+    -DCMAKE_C_FLAGS="$(build_flags CPPFLAGS) $(build_flags CFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(build_flags LDFLAGS) -pie" \
     -DCMAKE_MODULE_LINKER_FLAGS="$(build_flags LDFLAGS)"
 cmake --build "$build_dir" -j "$(nproc)"

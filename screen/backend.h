@@ -1,7 +1,7 @@
-// The verbs of window.h as one backend provides them. The program picks one
-// when it opens the window: X11 when a display connection opens, else SDL
-// (Wayland and the rest), which lives in a module of its own so that
-// nothing of SDL is loaded where X11 serves.
+// The verbs of window.h as one backend provides them. Each backend lives in
+// a module of its own, which the program loads when it opens the window, so
+// that nothing of the other window system is loaded: Wayland when the
+// session is a Wayland one, else X11, or the one KESTRUM_BACKEND names.
 #pragma once
 
 #include <string>
@@ -24,8 +24,8 @@ struct WindowBackend {
     void (*close)(Window& window);
 };
 
-extern const WindowBackend X11_BACKEND;
-
-// The module's one entry point.
-#define SDL_BACKEND_ENTRY "KestrumSdlBackend"
-extern "C" const WindowBackend* KestrumSdlBackend();
+// The modules' entry points.
+#define X11_BACKEND_ENTRY "KestrumX11Backend"
+#define WAYLAND_BACKEND_ENTRY "KestrumWaylandBackend"
+extern "C" const WindowBackend* KestrumX11Backend();
+extern "C" const WindowBackend* KestrumWaylandBackend();

@@ -57,15 +57,6 @@ void SetWindowTitle(const std::string& title) {
     titleBytes = title.substr(0, TITLE_LIMIT);
 }
 
-int ParseScale(const std::string& text) {
-    if (text.empty() || text.size() > 2 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return 0;
-    }
-    const int scale = std::atoi(text.c_str());
-    return scale >= MIN_SCALE && scale <= MAX_SCALE ? scale : 0;
-}
-
 void SetWindowScale(int factor) {
     window.scale = factor;
 }

@@ -3,12 +3,27 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "backend.h"
 
 namespace {
 
 const WindowBackend* chosen = nullptr;
+
+struct BackendModule {
+    const char* name;  // as KESTRUM_BACKEND names it
+    const char* file;
+    const char* entry;
+};
+
+constexpr BackendModule X11_MODULE = {"x11", X11_MODULE_NAME, X11_BACKEND_ENTRY};
+constexpr BackendModule WAYLAND_MODULE = {"wayland", WAYLAND_MODULE_NAME, WAYLAND_BACKEND_ENTRY};
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
 
 // Beside the program in a build tree; below the library directory once
 // installed.
@@ -22,48 +37,78 @@ std::string ProgramDirectory() {
     return program.substr(0, program.rfind('/'));
 }
 
-const WindowBackend* LoadSdlBackend(std::string& error) {
+// The module's handle, where it loads, and its verbs in `backend`.
+void* LoadBackend(const BackendModule& module, const WindowBackend*& backend, std::string& error) {
     const std::string directory = ProgramDirectory();
-    const std::string candidates[] = {directory + "/" SDL_MODULE_NAME,
-                                      directory + "/" SDL_MODULE_FROM_BINDIR "/" SDL_MODULE_NAME};
+    const std::string candidates[] = {directory + "/" + module.file,
+                                      directory + "/" BACKEND_MODULE_FROM_BINDIR "/" + module.file};
     for (const std::string& path : candidates) {
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
             continue;
         }
         using Entry = const WindowBackend* (*)();
-        if (auto entry = reinterpret_cast<Entry>(dlsym(module, SDL_BACKEND_ENTRY))) {
-            return entry();
+        if (auto entry = reinterpret_cast<Entry>(dlsym(library, module.entry))) {
+            backend = entry();
+            return library;
         }
-        dlclose(module);
+        dlclose(library);
     }
     const char* reason = dlerror();
-    error = std::string("the SDL backend cannot be loaded") + (reason ? ": " : "") +
+    error = std::string("the ") + module.name + " backend cannot be loaded" + (reason ? ": " : "") +
             (reason ? reason : "");
     return nullptr;
 }
 
+// A backend that does not serve is unloaded again, its window system's
+// libraries with it.
+OpenResult OpenWith(const BackendModule& module, Window& window, std::string& error) {
+    const WindowBackend* backend = nullptr;
+    void* library = LoadBackend(module, backend, error);
+    if (library == nullptr) {
+        return OpenResult::Failed;
+    }
+    const OpenResult result = backend->open(window, error);
+    if (result == OpenResult::Opened) {
+        chosen = backend;
+    } else {
+        dlclose(library);
+    }
+    return result;
+}
+
 }  // namespace
 
+// As the toolkits do: Wayland where the session is a Wayland one, X11
+// otherwise or where Wayland does not answer.
 bool WindowOpen(Window& window, std::string& error) {
-    std::string x11Error;
-    const OpenResult x11 = X11_BACKEND.open(window, x11Error);
-    if (x11 != OpenResult::NoDisplay) {
-        chosen = &X11_BACKEND;
-        error = x11Error;
-        return x11 == OpenResult::Opened;
+    const std::string named = EnvironmentValue("KESTRUM_BACKEND");
+    for (const BackendModule* module : {&X11_MODULE, &WAYLAND_MODULE}) {
+        if (named == module->name) {
+            return OpenWith(*module, window, error) == OpenResult::Opened;
+        }
     }
-    const WindowBackend* sdl = LoadSdlBackend(error);
-    if (sdl == nullptr) {
-        error = x11Error + "; " + error;
+    if (!named.empty()) {
+        error = "KESTRUM_BACKEND is \"" + named + "\", where x11 or wayland was expected";
         return false;
     }
-    chosen = sdl;
-    const OpenResult result = sdl->open(window, error);
-    if (result == OpenResult::NoDisplay) {
-        error = x11Error + " and " + error;
+    if (EnvironmentValue("WAYLAND_DISPLAY").empty()) {
+        const OpenResult x11 = OpenWith(X11_MODULE, window, error);
+        if (x11 == OpenResult::NoDisplay) {
+            error += " and no Wayland compositor to connect to";
+        }
+        return x11 == OpenResult::Opened;
     }
-    return result == OpenResult::Opened;
+    std::string waylandError;
+    const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError);
+    if (wayland != OpenResult::NoDisplay) {
+        error = waylandError;
+        return wayland == OpenResult::Opened;
+    }
+    std::string x11Error;
+    const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error);
+    error = x11 == OpenResult::NoDisplay ? x11Error + " and " + waylandError : x11Error;
+    return x11 == OpenResult::Opened;
 }
 
 void WindowWait(Window& window, int milliseconds) {

@@ -651,3 +651,7 @@ void Close(Window& /*window*/) {
 
 const WindowBackend X11_BACKEND = {x11::Open,           x11::Wait, x11::Beep, x11::RequestClipboard,
                                    x11::WriteClipboard, x11::Close};
+
+extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumX11Backend() {
+    return &X11_BACKEND;
+}

@@ -14,8 +14,7 @@
 
 namespace {
 
-// SDL is kept from the console's kernel mode setting as well.
-const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "KESTRUM_BACKEND",
                                              "KESTRUM_SCALE"};
 constexpr char CANNOT_OPEN[] = "kestrum: cannot open the window: ";
 constexpr std::chrono::seconds TIME_LIMIT{10};
@@ -177,32 +176,22 @@ TEST(CommandLine, AGoodScaleOrNoneGoesOnToTheWindow) {
 }
 
 // Said in the program's words, whichever of the two displays is missing or
-// unreachable; no driver list of SDL's. Where no driver is named, SDL tries
-// the console's kernel mode setting too, which fails without a device.
+// unreachable.
 TEST(CommandLine, NoDisplayIsSaidOnOneLineOfItsOwn) {
     struct Case {
         std::vector<std::string> environment;
         std::string reason;
     };
-    const std::string noDriver = "SDL_VIDEODRIVER";
     const Case cases[] = {
-        {{noDriver, "XDG_RUNTIME_DIR"},
+        {{"KESTRUM_BACKEND", "WAYLAND_DISPLAY"},
          "no X display (DISPLAY is not set) and no Wayland compositor to connect to"},
-        {{noDriver, "XDG_RUNTIME_DIR", "DISPLAY=:59999"},
+        {{"KESTRUM_BACKEND", "WAYLAND_DISPLAY", "DISPLAY=:59999"},
          "cannot connect to X display \":59999\" and no Wayland compositor to connect to"},
-        {{noDriver, "XDG_RUNTIME_DIR=/nonexistent", "WAYLAND_DISPLAY=kestrum-none"},
+        {{"KESTRUM_BACKEND", "XDG_RUNTIME_DIR=/nonexistent", "WAYLAND_DISPLAY=kestrum-none"},
          "no X display (DISPLAY is not set) and cannot connect to Wayland display "
-         "\"kestrum-none\""},
-        {{},
-         "no X display (DISPLAY is not set) and no display opens through "
-         "SDL_VIDEODRIVER=\"x11\""},
+         "\"kestrum-none\" (No such file or directory)"},
     };
-    const bool consoleMayOpen = access("/dev/dri", F_OK) == 0;
     for (const Case& c : cases) {
-        if (consoleMayOpen && !c.environment.empty()) {
-            std::printf("not run here, where SDL may open the console: %s\n", c.reason.c_str());
-            continue;
-        }
         const Finished err = RunKestrum({}, STDERR, c.environment);
         EXPECT_EQ(err.status, 1) << c.reason;
         EXPECT_EQ(err.output, CANNOT_OPEN + c.reason + "\n");

@@ -248,7 +248,7 @@ TEST(LostDisplay, ARefusedConnectionEndsWithOneLineAndStatusOne) {
     ChildProcess program;
     ASSERT_TRUE(program.Start(
         {KESTRUM_BINARY},
-        {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+        {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "WAYLAND_DISPLAY", "KESTRUM_BACKEND"},
         error))
         << error;
     EXPECT_EQ(program.WaitForExit(DEFAULT_TIMEOUT), 1);

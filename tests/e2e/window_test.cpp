@@ -26,10 +26,12 @@ TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
 }
 
 // Nothing is ever dropped on the window, so it offers to take no drops.
-// SDL is a module loaded only where X11 does not serve.
-TEST_F(WindowTest, LoadsNothingOfSdlOnX11) {
-    EXPECT_FALSE(MapsFile(session.ProgramPid(), "libSDL2"));
-    EXPECT_FALSE(MapsFile(session.ProgramPid(), "kestrum-sdl.so"));
+// Each backend is a module loaded only where it serves.
+TEST_F(WindowTest, LoadsNothingOfWaylandOnX11) {
+    EXPECT_TRUE(MapsFile(session.ProgramPid(), "kestrum-x11.so"));
+    for (const char* library : {"kestrum-wayland.so", "libwayland", "libSDL2", "libEGL"}) {
+        EXPECT_FALSE(MapsFile(session.ProgramPid(), library)) << library;
+    }
 }
 
 // Without shared memory the picture goes over the connection instead.
@@ -186,7 +188,7 @@ TEST_P(NoDisplayTest, EndsWithStatusOneAndOneLineOfReason) {
     std::string error;
     ASSERT_TRUE(program.Start(
         {KESTRUM_BINARY},
-        {GetParam().display, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"}, error))
+        {GetParam().display, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "KESTRUM_BACKEND"}, error))
         << error;
     EXPECT_EQ(program.WaitForExit(DEFAULT_TIMEOUT), 1);
     const std::string output = program.Output();

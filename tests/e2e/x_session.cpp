@@ -382,7 +382,7 @@ XSession::~XSession() {
     // and at the scale the test sets.
     const std::string host = options.overTcp ? "127.0.0.1" : "";
     std::vector<std::string> changes = {"DISPLAY=" + host + displayName_, "WAYLAND_DISPLAY",
-                                        "SDL_VIDEODRIVER", "KESTRUM_SCALE", "GDK_SCALE"};
+                                        "KESTRUM_BACKEND", "KESTRUM_SCALE", "GDK_SCALE"};
     changes.insert(changes.end(), options.environment.begin(), options.environment.end());
     std::vector<std::string> command = {options.program};
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());

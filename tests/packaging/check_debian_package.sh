@@ -24,7 +24,8 @@ deb=$1
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected_files="./usr/bin/kestrum
-./usr/lib/$multiarch/kestrum/kestrum-sdl.so
+./usr/lib/$multiarch/kestrum/kestrum-wayland.so
+./usr/lib/$multiarch/kestrum/kestrum-x11.so
 ./usr/share/applications/org.kestrum.Kestrum.desktop
 ./usr/share/doc/kestrum/changelog.Debian.gz
 ./usr/share/doc/kestrum/copyright
@@ -48,10 +49,16 @@ if [ "$actual_files" != "$expected_files" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2-2.0-0 libegl1 libx11-6 libxkbcommon0 libxrandr2; do
+for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libdecor-0-0 \
+    libdecor-0-plugin-1-cairo libxrandr2; do
     case $depends in
         *"$library"*) ;;
         *) fail "Depends lacks $library: $depends" ;;
+    esac
+done
+for library in libsdl2 libegl1; do
+    case $depends in
+        *"$library"*) fail "Depends names $library, which nothing loads: $depends" ;;
     esac
 done
 

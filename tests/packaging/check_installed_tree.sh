@@ -24,7 +24,8 @@ check_quiet() {
 
 app_id=org.kestrum.Kestrum
 expected_files="bin/kestrum
-lib/kestrum/kestrum-sdl.so
+lib/kestrum/kestrum-wayland.so
+lib/kestrum/kestrum-x11.so
 share/applications/$app_id.desktop
 share/doc/kestrum/copyright
 share/icons/hicolor/128x128/apps/$app_id.png
@@ -47,13 +48,15 @@ for prefix in /usr /opt/kestrum; do
         fail "files installed under DESTDIR $destdir, prefix $prefix:"
         echo "$actual_files" >&2
     fi
-    # Where no X display opens, the program loads the SDL module from where
-    # it was installed; SDL then finds no display either.
-    output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$destdir$prefix/bin/kestrum" 2>&1) ||
-        true
-    case $output in
-        *"SDL backend cannot be loaded"*) fail "under prefix $prefix: $output" ;;
-    esac
+    # The program loads each backend from where it was installed; each then
+    # finds no display.
+    for backend in x11 wayland; do
+        output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR KESTRUM_BACKEND=$backend \
+            "$destdir$prefix/bin/kestrum" 2>&1) || true
+        case $output in
+            *"backend cannot be loaded"*) fail "under prefix $prefix: $output" ;;
+        esac
+    done
 done
 root=$work_dir/destdir_usr/usr
 

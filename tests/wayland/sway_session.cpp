@@ -1,6 +1,5 @@
 #include "sway_session.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,34 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "assets/glyphs.h"
-#include "panel_view.h"
-
 namespace {
 
 // The account sway runs as when the test is root.
 constexpr const char* ACCOUNT = "nobody";
 constexpr int LAYOUT_WIDTH = 1280;  // output pixels
 constexpr int LAYOUT_HEIGHT = 1024;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
-constexpr int PICTURE_HEIGHT = 240;
-
-// The file in `directory` whose name starts with `prefix`, without `avoid` in it.
-std::string FindEntry(const std::string& directory, const std::string& prefix,
-                      const std::string& avoid) {
-    std::string found;
-    if (DIR* listing = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(prefix, 0) == 0 && name.find(avoid) == std::string::npos) {
-                found = name;
-            }
-        }
-        closedir(listing);
-    }
-    return found;
-}
 
 // setpriv's options for becoming the account; empty where it has none.
 std::vector<std::string> AccountOptions() {
@@ -46,14 +23,6 @@ std::vector<std::string> AccountOptions() {
     }
     return {"--reuid=" + std::to_string(account->pw_uid),
             "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--"};
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
 }
 
 // A binary PPM as grim writes it.
@@ -77,14 +46,6 @@ Picture DecodePpm(const std::string& data) {
 
 }  // namespace
 
-SwaySession::~SwaySession() {
-    program_.WaitForExit(std::chrono::milliseconds(0));
-    compositor_.WaitForExit(std::chrono::milliseconds(0));
-    if (!runtimeDir_.empty()) {
-        std::system(("rm -rf " + Quoted(runtimeDir_)).c_str());
-    }
-}
-
 std::vector<std::string> SwaySession::AsAccount(const std::vector<std::string>& arguments) const {
     if (geteuid() != 0) {
         return arguments;
@@ -95,17 +56,12 @@ std::vector<std::string> SwaySession::AsAccount(const std::vector<std::string>& 
     return command;
 }
 
-std::vector<std::string> SwaySession::ClientEnvironment() const {
-    return {"DISPLAY", "WAYLAND_DISPLAY=" + waylandSocket_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-            "SWAYSOCK"};
-}
-
 ::testing::AssertionResult SwaySession::Start(int outputScale) {
-    char directory[] = "/tmp/kestrum-sway-XXXXXX";
-    if (mkdtemp(directory) == nullptr) {
-        return ::testing::AssertionFailure() << "cannot create a runtime directory";
+    ::testing::AssertionResult made = MakeRuntimeDirectory();
+    if (!made) {
+        return made;
     }
-    runtimeDir_ = directory;
+    outputScale_ = outputScale;
     const std::string config = runtimeDir_ + "/config";
     std::ofstream(config) << "output HEADLESS-1 resolution " << LAYOUT_WIDTH << "x" << LAYOUT_HEIGHT
                           << " scale " << outputScale << "\n"
@@ -114,7 +70,8 @@ std::vector<std::string> SwaySession::ClientEnvironment() const {
     layoutHeight_ = LAYOUT_HEIGHT / outputScale;
     if (geteuid() == 0) {
         const passwd* account = getpwnam(ACCOUNT);
-        if (account == nullptr || chown(directory, account->pw_uid, account->pw_gid) != 0 ||
+        if (account == nullptr ||
+            chown(runtimeDir_.c_str(), account->pw_uid, account->pw_gid) != 0 ||
             chown(config.c_str(), account->pw_uid, account->pw_gid) != 0) {
             return ::testing::AssertionFailure()
                    << "cannot hand " << runtimeDir_ << " to " << ACCOUNT;
@@ -128,70 +85,43 @@ std::vector<std::string> SwaySession::ClientEnvironment() const {
                            error)) {
         return ::testing::AssertionFailure() << error;
     }
+    ::testing::AssertionResult socket = WaitForSocket();
+    if (!socket) {
+        return socket;
+    }
     if (!WaitFor([&] {
-            waylandSocket_ = FindEntry(runtimeDir_, "wayland-", ".lock");
             swaySocket_ = FindEntry(runtimeDir_, "sway-ipc.", "\n");
-            return (!waylandSocket_.empty() && !swaySocket_.empty()) || !compositor_.Running();
+            return !swaySocket_.empty() || !compositor_.Running();
         }) ||
-        !compositor_.Running()) {
+        swaySocket_.empty()) {
         return ::testing::AssertionFailure() << "sway did not start: " << compositor_.Output();
     }
     swaySocket_ = runtimeDir_ + "/" + swaySocket_;
-    waylandSocket_ = runtimeDir_ + "/" + waylandSocket_;
     if (!input_.Connect(waylandSocket_, error)) {
         return ::testing::AssertionFailure() << error;
     }
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SwaySession::StartProgram(const std::vector<std::string>& environment) {
-    if (runtimeDir_.empty()) {
-        ::testing::AssertionResult started = Start();
-        if (!started) {
-            return started;
-        }
-    }
-    // The program runs as the compositor's account where that account can
-    // reach it; a build tree inside a private home stays the test's own.
-    std::vector<std::string> command = {KESTRUM_BINARY};
+// The program runs as the compositor's account where that account can
+// reach it; a build tree inside a private home stays the test's own.
+std::vector<std::string> SwaySession::ProgramCommand(std::vector<std::string>& changes) const {
+    changes.push_back("SWAYSOCK");
     std::string check;
     for (const std::string& word : AsAccount({"test", "-x", KESTRUM_BINARY})) {
-        check += Quoted(word) + " ";
+        check += ShellQuoted(word) + " ";
     }
     if (std::system(check.c_str()) == 0) {
-        command = AsAccount(command);
+        return AsAccount({KESTRUM_BINARY});
     }
-    std::vector<std::string> changes = ClientEnvironment();
-    changes.insert(changes.end(), environment.begin(), environment.end());
-    std::string error;
-    if (!program_.Start(command, changes, error)) {
-        return ::testing::AssertionFailure() << error;
-    }
-    return ::testing::AssertionSuccess();
+    return {KESTRUM_BINARY};
 }
 
-::testing::AssertionResult SwaySession::Launch(const std::vector<std::string>& environment) {
-    ::testing::AssertionResult started = StartProgram(environment);
-    if (!started) {
-        return started;
-    }
-    // The first picture is in once the panel's bevel shows.
-    if (!WaitFor([&] {
-            const Picture picture = Capture();
-            return !picture.pixels.empty() &&
-                   picture.At(0, 20 * picture.height / PICTURE_HEIGHT) == BEVEL_LIGHT;
-        })) {
-        return ::testing::AssertionFailure()
-               << "no view with the panel in it; the program said: " << program_.Output();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-std::string SwaySession::RunTool(const std::vector<std::string>& arguments) {
-    std::string command =
-        "env WAYLAND_DISPLAY=" + Quoted(waylandSocket_) + " XDG_RUNTIME_DIR=" + Quoted(runtimeDir_);
+std::string SwaySession::RunSwayTool(const std::vector<std::string>& arguments) {
+    std::string command = "env WAYLAND_DISPLAY=" + ShellQuoted(waylandSocket_) +
+                          " XDG_RUNTIME_DIR=" + ShellQuoted(runtimeDir_);
     for (const std::string& argument : arguments) {
-        command += " " + (argument == "|" ? argument : Quoted(argument));
+        command += " " + (argument == "|" ? argument : ShellQuoted(argument));
     }
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -206,23 +136,27 @@ std::string SwaySession::RunTool(const std::vector<std::string>& arguments) {
 }
 
 bool SwaySession::Command(const std::string& command) {
-    return RunTool({"swaymsg", "-s", swaySocket_, command}).find("\"success\": true") !=
+    return RunSwayTool({"swaymsg", "-s", swaySocket_, command}).find("\"success\": true") !=
            std::string::npos;
 }
 
 bool SwaySession::FindView(View& view) {
-    std::istringstream lines(RunTool({"swaymsg", "-s", swaySocket_, "-t", "get_tree", "-r", "|",
-                                      "/usr/bin/python3", SWAY_VIEWS_SCRIPT}));
+    std::istringstream lines(RunSwayTool({"swaymsg", "-s", swaySocket_, "-t", "get_tree", "-r", "|",
+                                          "/usr/bin/python3", SWAY_VIEWS_SCRIPT}));
     std::string line;
     if (!std::getline(lines, line)) {
         return false;
     }
     std::istringstream fields(line);
+    std::string type;
     std::string number;
-    std::getline(fields, view.type, '\t');
+    std::string border;
+    std::getline(fields, type, '\t');
     std::getline(fields, view.appId, '\t');
-    fields >> view.x >> view.y >> view.width >> view.height >> number;
+    fields >> view.x >> view.y >> view.width >> view.height >> number >> border;
     view.fullScreen = number == "1";
+    view.floating = type == "floating_con";
+    view.decorated = border == "normal";
     fields.ignore(1);
     std::getline(fields, view.title);
     return !fields.fail();
@@ -246,28 +180,5 @@ Picture SwaySession::Capture() {
     }
     std::ostringstream area;
     area << view.x << "," << view.y << " " << view.width << "x" << view.height;
-    return DecodePpm(RunTool({"grim", "-t", "ppm", "-g", area.str(), "-"}));
-}
-
-bool SwaySession::CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
-                                 uint32_t background) {
-    const Picture picture = Capture();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int left = CELL_WIDTH * (column - 1 + static_cast<int>(i));
-        const int top = CELL_HEIGHT * (row - 1);
-        for (int y = 0; y < CELL_HEIGHT; ++y) {
-            for (int x = 0; x < CELL_WIDTH; ++x) {
-                const bool ink = (GLYPHS_8X16[static_cast<uint8_t>(text[i])][y] & (0x80 >> x)) != 0;
-                if (left + x >= picture.width || top + y >= picture.height ||
-                    picture.At(left + x, top + y) != (ink ? foreground : background)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-
-int SwaySession::WaitForExit(std::chrono::milliseconds timeout) {
-    return program_.WaitForExit(timeout);
+    return DecodePpm(RunSwayTool({"grim", "-t", "ppm", "-g", area.str(), "-"}));
 }

@@ -1,6 +1,7 @@
 """Reads sway's tree (swaymsg -t get_tree -r) on standard input and prints one
 line a view: type, app id, the client area's x, y, width and height in the
-layout, whether it is full screen, and the title, separated by tabs."""
+layout, whether it is full screen, its border (normal: with a title bar) and
+the title, separated by tabs."""
 import json
 import sys
 
@@ -17,4 +18,4 @@ for view in views(json.load(sys.stdin)):
     print("\t".join(str(value) for value in (
         view["type"], view.get("app_id") or "", rect["x"] + window["x"], rect["y"] + window["y"],
         window["width"], window["height"], int(view.get("fullscreen_mode", 0) != 0),
-        view.get("name") or "")))
+        view.get("border") or "", view.get("name") or "")))

@@ -181,6 +181,17 @@ void VirtualInput::PressKey(uint32_t keysym, const std::vector<std::string>& mod
     }
 }
 
+void VirtualInput::HoldKey(uint32_t keysym, bool down) {
+    uint32_t key = 0;
+    bool shift = false;
+    if (FindKey(keysym, key, shift)) {
+        zwp_virtual_keyboard_v1_key(
+            keyboard_, Now(), key,
+            down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        Flush();
+    }
+}
+
 void VirtualInput::MovePointer(int x, int y, int width, int height) {
     zwlr_virtual_pointer_v1_motion_absolute(pointer_, Now(), static_cast<uint32_t>(x),
                                             static_cast<uint32_t>(y), static_cast<uint32_t>(width),

@@ -32,6 +32,8 @@ class VirtualInput {
     // One press of the key giving `keysym` while `modifiers` are held, named
     // as xkbcommon names them (XKB_MOD_NAME_ALT...).
     void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {});
+    // The key giving `keysym` held down, or let go.
+    void HoldKey(uint32_t keysym, bool down);
     // Moves the pointer to layout point (x, y) of a layout `width` by
     // `height`, presses and releases the left button there, then moves it to
     // the layout's bottom right corner, out of the way of screenshots.

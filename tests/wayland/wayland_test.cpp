@@ -1,18 +1,29 @@
-// The program on Wayland: a headless sway of the test's own, keys from a
-// virtual keyboard, clicks from a virtual pointer, pixels from screenshots.
+// The program on Wayland, the same checks under each compositor that can
+// run them: sway, weston (headless without a seat, and on an X server with
+// one) and mutter. Keys come from the devices each lets a test make, pixels
+// from its screenshots, where it takes them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "compositor_session.h"
 #include "panel_view.h"
-#include "sway_session.h"
 
 namespace {
 
-bool ShowsInBox(SwaySession& session, const Box& box, const std::string& text) {
+constexpr const char* APP_ID = "org.kestrum.Kestrum";
+constexpr const char* TITLE = "Oru\u2019s Kestrum";
+constexpr std::chrono::milliseconds CLIPBOARD_PACE{200};
+// Past every compositor's repeat delay (sway's 600 ms, mutter's 500), for
+// a few repeats at their rates.
+constexpr std::chrono::milliseconds KEY_HELD{1200};
+
+bool ShowsInBox(CompositorSession& session, const Box& box, const std::string& text) {
     const size_t blanks = text.size() < BOX_CELLS ? BOX_CELLS - text.size() : 0;
     return WaitFor([&] {
         return session.CellsMatchText(box.textRow, VALUE_COLUMN, text + std::string(blanks, ' '),
@@ -20,188 +31,413 @@ bool ShowsInBox(SwaySession& session, const Box& box, const std::string& text) {
     });
 }
 
-::testing::AssertionResult TypeInto(SwaySession& session, const Box& box, const std::string& text) {
-    session.Click(BOX_X, box.y);
-    session.Input().TypeText(text);
-    if (!ShowsInBox(session, box, text)) {
-        return ::testing::AssertionFailure() << "the box does not show " << text;
-    }
-    return ::testing::AssertionSuccess();
+// What another client reads from the clipboard. Where the compositor lets
+// only the focused client read it, wl-paste takes the focus for the while;
+// the program gets it back.
+std::string ReadClipboard(CompositorSession& session) {
+    const std::string text = RunTool({"wl-paste", "--no-newline"}, session.ClientEnvironment());
+    session.Refocus();
+    return text;
 }
 
-TEST(Wayland, FloatsAtItsSizeWithTitleAppIdAndPanel) {
-    SwaySession session;
-    ASSERT_TRUE(session.Launch());
+// Where wl-paste takes the focus for a moment, as wl-copy must once to
+// offer its text, asked at once and over and over it could keep wl-copy
+// from ever getting it: it is asked at a person's pace. `before` runs ahead
+// of each reading.
+::testing::AssertionResult ClipboardComesToHold(CompositorSession& session, const std::string& text,
+                                                const std::function<void()>& before = {}) {
+    std::string held;
+    const auto deadline = std::chrono::steady_clock::now() + DEFAULT_TIMEOUT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(CLIPBOARD_PACE);
+        if (before) {
+            before();
+        }
+        if ((held = ReadClipboard(session)) == text) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "the clipboard holds " << held;
+}
+
+// Ratio W 16, ratio H 9, width 1920, selected with Tab from the start on
+// the width, and typed a key a pass at most, as a person would.
+void TypeProportion(CompositorSession& session) {
+    for (const char* step : {"\t", "\t", "16", "\t", "9", "\t", "1920"}) {
+        if (step[0] == '\t') {
+            session.PressKey(XKB_KEY_Tab);
+        } else {
+            session.TypeText(step);
+        }
+    }
+}
+
+// The program's picture on X11 after `type` ran there: what every
+// compositor must show pixel for pixel.
+Picture X11Picture(const std::function<void(XSession&)>& type = {}) {
+    XSession x11;
+    if (!x11.Launch(KESTRUM_BINARY, {"KESTRUM_BACKEND"})) {
+        return Picture();
+    }
+    if (type) {
+        type(x11);
+    }
+    Picture picture = x11.Capture();
+    x11.TypeText("q");
+    x11.WaitForExit();
+    return picture;
+}
+
+Picture Doubled(const Picture& picture) {
+    Picture doubled;
+    doubled.width = 2 * picture.width;
+    doubled.height = 2 * picture.height;
+    for (int y = 0; y < doubled.height; ++y) {
+        for (int x = 0; x < doubled.width; ++x) {
+            doubled.pixels.push_back(picture.At(x / 2, y / 2));
+        }
+    }
+    return doubled;
+}
+
+// The pixels where two pictures of one size differ, for a failure message.
+int DifferingPixels(const Picture& shown, const Picture& expected) {
+    if (shown.width != expected.width || shown.height != expected.height) {
+        return -1;
+    }
+    int count = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+        count += shown.pixels[i] != expected.pixels[i] ? 1 : 0;
+    }
+    return count;
+}
+
+class EveryCompositor : public ::testing::TestWithParam<Compositor> {
+  protected:
+    std::unique_ptr<CompositorSession> session = MakeSession(GetParam());
+};
+
+// The decoration is the compositor's where it offers to draw one (sway),
+// libdecor's where it does not; nothing of SDL or OpenGL is loaded anywhere,
+// nor the X11 backend.
+TEST_P(EveryCompositor, ShowsAtItsSizeWithDecorationTitleAndAppId) {
+    ASSERT_TRUE(session->Launch());
     View view;
-    ASSERT_TRUE(session.FindView(view));
-    EXPECT_EQ(view.type, "floating_con") << "a tiling compositor must float a fixed-size window";
+    ASSERT_TRUE(session->FindView(view));
+    EXPECT_TRUE(view.floating) << "a tiling compositor must float a fixed-size window";
     EXPECT_EQ(view.width, 320);
     EXPECT_EQ(view.height, 240);
-    EXPECT_EQ(view.appId, "org.kestrum.Kestrum");
-    EXPECT_EQ(view.title, "Oru\u2019s Kestrum");
-    const Picture picture = session.Capture();
-    ASSERT_EQ(picture.width, 320);
-    ASSERT_EQ(picture.height, 240);
-    EXPECT_EQ(picture.At(0, 20), BEVEL_LIGHT);
-    EXPECT_EQ(picture.At(319, 200), BEVEL_DARK);
-    EXPECT_EQ(picture.At(FRAME_LEFT, 24), HIGHLIGHT_CYAN) << "Width is selected at the start";
-    EXPECT_EQ(picture.At(FRAME_LEFT, 56), PANEL_GRAY);
-    EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1"));
-    EXPECT_TRUE(MapsFile(session.ProgramPid(), "kestrum-sdl.so")) << "no X display: SDL serves";
-    session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
+    EXPECT_TRUE(view.decorated);
+    EXPECT_EQ(view.appId, APP_ID);
+    EXPECT_EQ(view.title, TITLE);
+    const pid_t program = session->ProgramPid();
+    EXPECT_TRUE(MapsFile(program, "kestrum-wayland.so"));
+    EXPECT_FALSE(MapsFile(program, "kestrum-x11.so"));
+    const bool serverDecorations = GetParam() == Compositor::SWAY || GetParam() == Compositor::KWIN;
+    EXPECT_EQ(MapsFile(program, "libdecor"), !serverDecorations)
+        << "libdecor is loaded only where the compositor draws no decorations";
+    for (const char* library : {"libSDL", "libEGL", "libGL", "kestrum-sdl"}) {
+        EXPECT_FALSE(MapsFile(program, library)) << library;
+    }
 }
 
-TEST(Wayland, TypicalUseByClicksAndKeys) {
-    SwaySession session;
-    ASSERT_TRUE(session.Launch());
-    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
-    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
-    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
-    EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1080"));
-    EXPECT_TRUE(ShowsInBox(session, WIDTH_BOX, "1920"));
-    session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
-}
-
-TEST(Wayland, CloseRequestEndsWithStatusZero) {
-    SwaySession session;
-    ASSERT_TRUE(session.Launch());
-    session.SendCloseRequest();
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
-}
-
-// Where no X display opens, the signals are SDL's to answer.
-TEST(Wayland, SigtermAndSigintEndWithStatusZero) {
+// Ctrl+C in the terminal and `kill` act as the close button.
+TEST_P(EveryCompositor, SigtermAndSigintEndWithStatusZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
-        SwaySession session;
-        ASSERT_TRUE(session.Launch());
-        kill(session.ProgramPid(), signal);
-        EXPECT_EQ(session.WaitForExit(), 0)
-            << "signal " << signal << ": " << session.ProgramOutput();
+        std::unique_ptr<CompositorSession> run = MakeSession(GetParam());
+        ASSERT_TRUE(run->Launch());
+        kill(run->ProgramPid(), signal);
+        EXPECT_EQ(run->WaitForExit(), 0) << strsignal(signal) << ": " << run->ProgramOutput();
+        EXPECT_EQ(run->ProgramOutput(), "");
     }
 }
 
-TEST(Wayland, AltEnterGoesFullScreenAndBack) {
-    SwaySession session;
-    ASSERT_TRUE(session.Launch());
-    session.Input().PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
+TEST_P(EveryCompositor, LostCompositorEndsWithStatusOneAndOneLine) {
+    ASSERT_TRUE(session->Launch());
+    session->KillCompositor();
+    EXPECT_EQ(session->WaitForExit(), 1);
+    const std::string output = session->ProgramOutput();
+    EXPECT_EQ(output, "kestrum: lost the connection to the Wayland compositor\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, EveryCompositor,
+                         ::testing::Values(Compositor::SWAY, Compositor::WESTON,
+                                           Compositor::WESTON_SEATED, Compositor::MUTTER,
+                                           Compositor::KWIN),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Compositors that show a test their pictures.
+class PicturedCompositor : public ::testing::TestWithParam<Compositor> {
+  protected:
+    std::unique_ptr<CompositorSession> session = MakeSession(GetParam());
+    bool seated = GetParam() != Compositor::WESTON;
+};
+
+// Typed into, the picture changes in a few places: each must reach the
+// screen, the unchanged rest stay as it was.
+TEST_P(PicturedCompositor, PictureIsTheX11OnePixelForPixel) {
+    const Picture started = X11Picture();
+    ASSERT_EQ(started.width, 320);
+    ASSERT_TRUE(session->Launch());
+    Picture shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = session->Capture()) == started; }))
+        << DifferingPixels(shown, started) << " pixels differ";
+    if (!seated) {
+        return;
+    }
+    const Picture typed = X11Picture([](XSession& x11) {
+        x11.TypeText("1920");
+        x11.PressKey(XKB_KEY_Tab);
+        x11.TypeText("3");
+        EventuallyShows(x11, HEIGHT_BOX, "3");
+    });
+    session->TypeText("1920");
+    session->PressKey(XKB_KEY_Tab);
+    session->TypeText("3");
+    EXPECT_TRUE(WaitFor([&] { return (shown = session->Capture()) == typed; }))
+        << DifferingPixels(shown, typed) << " pixels differ";
+}
+
+// At output scale 2 the window keeps its size in the layout, and each
+// picture pixel is a square of two by two output pixels.
+TEST_P(PicturedCompositor, OutputScaleTwoDoublesThePicture) {
+    const Picture doubled = Doubled(X11Picture());
+    ASSERT_TRUE(session->Start(2));
+    ASSERT_TRUE(session->Launch());
     View view;
-    ASSERT_TRUE(WaitFor([&] { return session.FindView(view) && view.fullScreen; }));
-    // The largest whole factor that fits 1280 by 1024 is 4, centred.
-    ASSERT_TRUE(WaitFor([&] {
-        const Picture picture = session.Capture();
-        return picture.width == 1280 && picture.height == 1024 && picture.At(0, 31) == BLACK &&
-               picture.At(0, 32 + 20 * 4) == BEVEL_LIGHT;
-    }));
-    session.Input().PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
-    EXPECT_TRUE(WaitFor([&] {
-        return session.FindView(view) && !view.fullScreen && view.width == 320 &&
-               view.height == 240 && view.type == "floating_con";
-    })) << view.width
-        << "x" << view.height << " " << view.type;
-    EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1"));
-    session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    ASSERT_TRUE(session->FindView(view));
+    EXPECT_EQ(view.width, 320);
+    EXPECT_EQ(view.height, 240);
+    Picture shown;
+    EXPECT_TRUE(WaitFor([&] { return (shown = session->Capture()) == doubled; }))
+        << shown.width << "x" << shown.height << ", " << DifferingPixels(shown, doubled)
+        << " pixels differ";
 }
 
-// What another client reads from the clipboard.
-std::string ReadClipboard(const SwaySession& session) {
-    ChildProcess paste;
-    std::string error;
-    if (!paste.Start({"wl-paste", "--no-newline"}, session.ClientEnvironment(), error)) {
-        return "cannot run wl-paste: " + error;
+INSTANTIATE_TEST_SUITE_P(Compositors, PicturedCompositor,
+                         ::testing::Values(Compositor::SWAY, Compositor::WESTON,
+                                           Compositor::WESTON_SEATED),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Compositors with a seat a test can type on.
+class SeatedCompositor : public ::testing::TestWithParam<Compositor> {
+  protected:
+    std::unique_ptr<CompositorSession> session = MakeSession(GetParam());
+    bool pictured = GetParam() != Compositor::MUTTER;
+};
+
+// Read back through the clipboard, where the compositor shows no pictures.
+TEST_P(SeatedCompositor, KeysAloneGiveTheProportion) {
+    ASSERT_TRUE(session->Launch());
+    TypeProportion(*session);
+    if (pictured) {
+        EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "1080"));
     }
-    paste.WaitForExit(DEFAULT_TIMEOUT);
-    return paste.Output();
+    session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(ClipboardComesToHold(*session, "1920x1080"));
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+    EXPECT_EQ(session->ProgramOutput(), "") << "nothing to complain of";
 }
 
-TEST(Wayland, ClipboardBothWays) {
-    SwaySession session;
-    ASSERT_TRUE(session.Launch());
-    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
-    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
-    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
-    ASSERT_TRUE(ShowsInBox(session, HEIGHT_BOX, "1080"));
-    session.Input().PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
-    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1920x1080"; }))
-        << ReadClipboard(session);
-
-    // Served in the foreground until the test ends it.
+// Another client's text is pasted and stays that client's (wl-copy serves
+// in the foreground while it holds the selection) until the program copies;
+// the width pasted keeps the ratio, so what the program copies back is its
+// own. wl-copy offers its text before the program starts: mutter gives no
+// new window the focus wl-copy needs for that once someone typed.
+TEST_P(SeatedCompositor, ClipboardBothWays) {
+    ASSERT_TRUE(session->Start());
     ChildProcess copy;
     std::string error;
     ASSERT_TRUE(
-        copy.Start({"wl-copy", "--foreground", "1280x720"}, session.ClientEnvironment(), error))
+        copy.Start({"wl-copy", "--foreground", "1280x1000"}, session->ClientEnvironment(), error))
         << error;
-    ASSERT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1280x720"; }));
-    session.Input().PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
-    EXPECT_TRUE(ShowsInBox(session, WIDTH_BOX, "1280"));
-    EXPECT_TRUE(ShowsInBox(session, HEIGHT_BOX, "720"));
-    session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    ASSERT_TRUE(ClipboardComesToHold(*session, "1280x1000"));
+    ASSERT_TRUE(session->Launch());
+    for (const char* step : {"\t", "\t", "16", "\t", "9", "\t"}) {
+        if (step[0] == '\t') {
+            session->PressKey(XKB_KEY_Tab);
+        } else {
+            session->TypeText(step);
+        }
+    }
+    session->PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    if (pictured) {
+        EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "1280"));
+        EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "720"));
+    }
+    EXPECT_TRUE(copy.Running()) << "the paste took the selection";
+    EXPECT_EQ(ReadClipboard(*session), "1280x1000");
+    // Copied until the copy shows the paste applied: without pictures, that
+    // is when it is seen.
+    EXPECT_TRUE(ClipboardComesToHold(*session, "1280x720",
+                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
+    EXPECT_EQ(copy.WaitForExit(DEFAULT_TIMEOUT), 0) << "wl-copy gave up the selection";
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
 
-// At output scale 2 the window keeps its size in the layout, and each picture
-// pixel is a square of two by two output pixels; clicks land where they are
-// seen.
-TEST(Wayland, OutputScaleDrawsEachPixelAsASquare) {
-    SwaySession session;
-    ASSERT_TRUE(session.Start(2));
-    ASSERT_TRUE(session.Launch());
+TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
+    ASSERT_TRUE(session->Launch());
+    session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
     View view;
-    ASSERT_TRUE(session.FindView(view));
-    EXPECT_EQ(view.width, 320);
-    EXPECT_EQ(view.height, 240);
-    session.Click(BOX_X, RATIO_W_BOX.y);
-    session.Input().TypeText("4");
-    const Picture picture = session.Capture();
-    ASSERT_EQ(picture.width, 640);
-    ASSERT_EQ(picture.height, 480);
+    ASSERT_TRUE(WaitFor([&] { return session->FindView(view) && view.fullScreen; }));
+    if (pictured) {
+        // The largest whole factor that fits 1280 by 1024 is 4, centred.
+        EXPECT_TRUE(WaitFor([&] {
+            const Picture picture = session->Capture();
+            return picture.width == 1280 && picture.height == 1024 && picture.At(0, 31) == BLACK &&
+                   picture.At(0, 32 + 20 * 4) == BEVEL_LIGHT;
+        }));
+    }
+    session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
     EXPECT_TRUE(WaitFor([&] {
-        const Picture shown = session.Capture();
-        return shown.At(2 * FRAME_LEFT, 2 * RATIO_W_BOX.y) == HIGHLIGHT_CYAN &&
+        return session->FindView(view) && !view.fullScreen && view.width == 320 &&
+               view.height == 240 && view.floating;
+    })) << view.width
+        << "x" << view.height;
+    session->PressKey(XKB_KEY_Tab);
+    session->TypeText("7");
+    session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7")) << "keys still reach it";
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+// The compositor sends one press and one release; the program repeats the
+// key held at the compositor's rate, and stops when it is let go: a 7
+// typed after the Backspace held stays alone. Where the compositor shows
+// no pictures the clipboard tells, but only of the repeat: the copies that
+// read it press keys, which a key repeating after its release would hide.
+TEST_P(SeatedCompositor, HeldKeyRepeatsUntilReleased) {
+    ASSERT_TRUE(session->Launch());
+    session->TypeText("9999");
+    if (pictured) {
+        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "9999"));
+    }
+    session->HoldKey(XKB_KEY_BackSpace, true);
+    std::this_thread::sleep_for(KEY_HELD);
+    session->HoldKey(XKB_KEY_BackSpace, false);
+    session->TypeText("7");
+    if (pictured) {
+        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7"));
+        std::this_thread::sleep_for(KEY_HELD);
+        EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7")) << "a key let go still repeats";
+    }
+    EXPECT_TRUE(ClipboardComesToHold(*session, "7x7",
+                                     [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+TEST_P(SeatedCompositor, QuitKeyAndCloseButtonEndWithStatusZero) {
+    ASSERT_TRUE(session->Launch());
+    session->TypeText("Q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+    std::unique_ptr<CompositorSession> closed = MakeSession(GetParam());
+    ASSERT_TRUE(closed->Launch());
+    closed->SendCloseRequest();
+    EXPECT_EQ(closed->WaitForExit(), 0) << closed->ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, SeatedCompositor,
+                         ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED,
+                                           Compositor::MUTTER),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// Compositors whose pointer a test can place.
+class PointedCompositor : public ::testing::TestWithParam<Compositor> {
+  protected:
+    std::unique_ptr<CompositorSession> session = MakeSession(GetParam());
+};
+
+TEST_P(PointedCompositor, TypicalUseByClicksAndKeys) {
+    ASSERT_TRUE(session->Launch());
+    for (const auto& [box, text] : {std::pair{WIDTH_BOX, "1920"}, std::pair{RATIO_W_BOX, "16"},
+                                    std::pair{RATIO_H_BOX, "9"}}) {
+        session->Click(BOX_X, box.y);
+        session->TypeText(text);
+        ASSERT_TRUE(ShowsInBox(*session, box, text));
+    }
+    EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "1080"));
+    EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "1920"));
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, PointedCompositor,
+                         ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// At output scale 2 clicks land where they are seen.
+TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
+    std::unique_ptr<CompositorSession> session = MakeSession(Compositor::SWAY);
+    ASSERT_TRUE(session->Start(2));
+    ASSERT_TRUE(session->Launch());
+    session->Click(BOX_X, RATIO_W_BOX.y);
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture shown = session->Capture();
+        return !shown.pixels.empty() &&
+               shown.At(2 * FRAME_LEFT, 2 * RATIO_W_BOX.y) == HIGHLIGHT_CYAN &&
                shown.At(2 * FRAME_LEFT + 1, 2 * RATIO_W_BOX.y + 1) == HIGHLIGHT_CYAN;
     })) << "a click at a picture point selects the box there";
-    bool squares = true;
-    for (int y = 0; y < picture.height; y += 2) {
-        for (int x = 0; x < picture.width; x += 2) {
-            const uint32_t colour = picture.At(x, y);
-            squares = squares && picture.At(x + 1, y) == colour && picture.At(x, y + 1) == colour &&
-                      picture.At(x + 1, y + 1) == colour;
-        }
-    }
-    EXPECT_TRUE(squares);
-    EXPECT_EQ(picture.At(0, 40), BEVEL_LIGHT);
-    session.Input().TypeText("q");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
-}
-
-// Where the graphics stack SDL's Wayland driver loads cannot start, the
-// program must not linger without a window: it shows one or says why it
-// cannot, on one line, and ends with status 1.
-TEST(Wayland, WithoutAccelerationShowsOrSaysWhy) {
-    SwaySession session;
-    ASSERT_TRUE(session.StartProgram(
-        {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", "LIBGL_DRIVERS_PATH=/nonexistent"}));
-    View view;
-    bool shown = false;
-    ASSERT_TRUE(WaitFor([&] {
-        if (session.FindView(view)) {
-            const Picture picture = session.Capture();
-            shown = !picture.pixels.empty() && picture.At(0, 20) == BEVEL_LIGHT;
-        }
-        return shown || !session.ProgramRunning();
-    }));
-    if (shown) {
-        session.Input().TypeText("q");
-        EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
-    } else {
-        EXPECT_EQ(session.WaitForExit(), 1);
-        const std::string output = session.ProgramOutput();
-        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
-        EXPECT_EQ(output.rfind("kestrum: ", 0), 0u) << output;
-    }
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
 
 }  // namespace
+
+// Where both an X display and a Wayland compositor answer, the program
+// opens on Wayland, as the toolkits do; KESTRUM_BACKEND names one of them;
+// a Wayland display that does not answer leaves X11, without a word.
+class BackendChoice : public ::testing::Test {
+  protected:
+    std::unique_ptr<CompositorSession> wayland = MakeSession(Compositor::SWAY);
+};
+
+TEST_F(BackendChoice, WaylandWhereBothAnswer) {
+    ASSERT_TRUE(wayland->Start());
+    XSession x11;
+    std::vector<std::string> environment = wayland->ClientEnvironment();
+    environment.erase(environment.begin());  // the X display stays
+    SessionOptions options;
+    options.environment = environment;
+    ASSERT_TRUE(x11.Start(options));
+    View view;
+    EXPECT_TRUE(WaitFor([&] { return wayland->FindView(view); }));
+    EXPECT_TRUE(MapsFile(x11.ProgramPid(), "kestrum-wayland.so"));
+    EXPECT_FALSE(x11.WindowWasCreated());
+}
+
+TEST_F(BackendChoice, X11WhereNamedOrWhereWaylandDoesNotAnswer) {
+    ASSERT_TRUE(wayland->Start());
+    const std::string answering = wayland->ClientEnvironment()[1];  // WAYLAND_DISPLAY=...
+    for (const std::vector<std::string>& choice :
+         {std::vector<std::string>{answering, "KESTRUM_BACKEND=x11"},
+          std::vector<std::string>{"WAYLAND_DISPLAY=/nonexistent"}}) {
+        XSession x11;
+        ASSERT_TRUE(x11.Launch(KESTRUM_BINARY, choice)) << choice.back();
+        EXPECT_TRUE(MapsFile(x11.ProgramPid(), "kestrum-x11.so")) << choice.back();
+        EXPECT_FALSE(MapsFile(x11.ProgramPid(), "kestrum-wayland.so")) << choice.back();
+        x11.TypeText("q");
+        EXPECT_EQ(x11.WaitForExit(), 0) << choice.back();
+        EXPECT_EQ(x11.ProgramOutput(), "") << choice.back();
+    }
+}
+
+// A name that is not a backend's is refused, and a backend named is the
+// only one tried, though an X display answers.
+TEST_F(BackendChoice, ANamedBackendIsTheOnlyOneTried) {
+    for (const std::string& choice :
+         {std::string("KESTRUM_BACKEND=wayland"), std::string("KESTRUM_BACKEND=sdl")}) {
+        XSession x11;
+        SessionOptions options;
+        options.environment = {"WAYLAND_DISPLAY=/nonexistent", choice};
+        ASSERT_TRUE(x11.Start(options));
+        EXPECT_EQ(x11.WaitForExit(), 1) << choice;
+        EXPECT_FALSE(x11.WindowWasCreated()) << choice;
+        const std::string output = x11.ProgramOutput();
+        EXPECT_EQ(output.rfind("kestrum: cannot open the window: ", 0), 0u) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    }
+}

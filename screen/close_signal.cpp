@@ -1,0 +1,48 @@
+#include "close_signal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// The self-pipe: a signal between a check and the sleep that follows it
+// still wakes the sleep.
+int signalPipe[2] = {-1, -1};
+
+void NoteCloseSignal(int /*signal*/) {
+    const char byte = 1;
+    const ssize_t written = write(signalPipe[1], &byte, 1);  // a full pipe already says it
+    (void)written;
+}
+
+}  // namespace
+
+void InstallCloseSignals() {
+    if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = NoteCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+int CloseSignalFd() {
+    return signalPipe[0];
+}
+
+bool TakeCloseSignal() {
+    if (signalPipe[0] < 0) {
+        return false;
+    }
+    char bytes[64];
+    bool came = false;
+    while (read(signalPipe[0], bytes, sizeof(bytes)) > 0) {
+        came = true;
+    }
+    return came;
+}

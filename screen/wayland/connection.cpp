@@ -1,0 +1,336 @@
+// The window on Wayland, on libwayland-client: the connection, the
+// compositor's globals, the seat and the loop the runtime's waits run.
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../backend.h"
+#include "../close_signal.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wayland_client.h"
+#include "xdg-activation-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+WaylandClient client;
+
+long long MonotonicNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void ConnectionLost() {
+    const int protocolError = wl_display_get_error(client.display);
+    if (protocolError == EPROTO) {
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        const uint32_t code = wl_display_get_protocol_error(client.display, &interface, &id);
+        std::fprintf(stderr,
+                     "kestrum: the Wayland compositor ended the connection (error %u on %s)\n",
+                     code, interface != nullptr ? interface->name : "the display");
+    } else {
+        std::fprintf(stderr, "kestrum: lost the connection to the Wayland compositor\n");
+    }
+    std::fflush(stderr);
+    _exit(1);
+}
+
+namespace {
+
+void HandleSeatCapabilities(void* /*data*/, wl_seat* /*seat*/, uint32_t capabilities) {
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
+        SetUpKeyboard();
+    } else {
+        ReleaseKeyboard();
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0) {
+        SetUpPointer();
+    } else {
+        ReleasePointer();
+    }
+}
+
+void HandleSeatName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
+
+constexpr wl_seat_listener SEAT_LISTENER = {HandleSeatCapabilities, HandleSeatName};
+
+void HandleOutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
+                          int32_t /*physicalWidth*/, int32_t /*physicalHeight*/,
+                          int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
+                          int32_t /*transform*/) {}
+
+void HandleOutputMode(void* /*data*/, wl_output* /*output*/, uint32_t /*flags*/, int32_t /*width*/,
+                      int32_t /*height*/, int32_t /*refresh*/) {}
+
+// A scale arrives before its output's done; only then is it applied.
+void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {
+    if (client.presentation.surface != nullptr) {
+        UpdateSurfaceSize();
+    }
+}
+
+void HandleOutputScale(void* /*data*/, wl_output* output, int32_t factor) {
+    for (Output& known : client.outputs) {
+        if (known.output == output) {
+            known.scale = std::clamp(static_cast<int>(factor), MIN_SCALE, MAX_SCALE);
+        }
+    }
+}
+
+void HandleOutputText(void* /*data*/, wl_output* /*output*/, const char* /*text*/) {}
+
+constexpr wl_output_listener OUTPUT_LISTENER = {HandleOutputGeometry, HandleOutputMode,
+                                                HandleOutputDone,     HandleOutputScale,
+                                                HandleOutputText,     HandleOutputText};
+
+void HandleShellPing(void* /*data*/, xdg_wm_base* base, uint32_t serial) {
+    xdg_wm_base_pong(base, serial);
+}
+
+constexpr xdg_wm_base_listener WM_BASE_LISTENER = {HandleShellPing};
+
+template <typename Proxy>
+Proxy* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t offered,
+            uint32_t wanted) {
+    return static_cast<Proxy*>(
+        wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+void HandleGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* interface,
+                  uint32_t version) {
+    const auto is = [&](const wl_interface& known) {
+        return std::strcmp(interface, known.name) == 0;
+    };
+    if (is(wl_compositor_interface) && version >= 4 && client.compositor == nullptr) {
+        // 4 for damage in buffer pixels
+        client.compositor =
+            Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    } else if (is(wl_shm_interface) && client.shm == nullptr) {
+        client.shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (is(xdg_wm_base_interface) && client.wmBase == nullptr) {
+        client.wmBase = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 2);
+        xdg_wm_base_add_listener(client.wmBase, &WM_BASE_LISTENER, nullptr);
+    } else if (is(wl_seat_interface) && client.seat == nullptr) {
+        // 5 for the wheel's discrete steps' frame, 4 for the repeat rate
+        client.seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+        client.seatName = name;
+        wl_seat_add_listener(client.seat, &SEAT_LISTENER, nullptr);
+        SetUpClipboard();
+    } else if (is(wl_output_interface) && version >= 2) {
+        Output output;
+        output.output = Bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        output.name = name;
+        client.outputs.push_back(output);
+        wl_output_add_listener(output.output, &OUTPUT_LISTENER, nullptr);
+    } else if (is(wl_data_device_manager_interface) && client.clipboard.manager == nullptr) {
+        client.clipboard.manager = Bind<wl_data_device_manager>(
+            registry, name, wl_data_device_manager_interface, version, 3);
+        SetUpClipboard();
+    } else if (is(zxdg_decoration_manager_v1_interface)) {
+        client.decorationManager = Bind<zxdg_decoration_manager_v1>(
+            registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (is(wp_viewporter_interface)) {
+        client.viewporter =
+            Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (is(wp_fractional_scale_manager_v1_interface)) {
+        client.fractionalScaleManager = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (is(xdg_activation_v1_interface)) {
+        client.activation =
+            Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
+    }
+}
+
+// A seat or an output unplugged; the rest lasts as long as the compositor.
+void HandleGlobalRemoved(void* /*data*/, wl_registry* /*registry*/, uint32_t name) {
+    if (client.seat != nullptr && name == client.seatName) {
+        ReleaseClipboard();
+        ReleaseKeyboard();
+        ReleasePointer();
+        wl_seat_destroy(client.seat);
+        client.seat = nullptr;
+        UpdateMouse();
+        return;
+    }
+    for (auto output = client.outputs.begin(); output != client.outputs.end(); ++output) {
+        if (output->name == name) {
+            auto& entered = client.presentation.enteredOutputs;
+            entered.erase(std::remove(entered.begin(), entered.end(), output->output),
+                          entered.end());
+            wl_output_destroy(output->output);
+            client.outputs.erase(output);
+            UpdateSurfaceSize();
+            return;
+        }
+    }
+}
+
+constexpr wl_registry_listener REGISTRY_LISTENER = {HandleGlobal, HandleGlobalRemoved};
+
+void DispatchPending() {
+    if (wl_display_dispatch_pending(client.display) < 0) {
+        ConnectionLost();
+    }
+}
+
+// Sends what is buffered; a compositor slow to read leaves the rest for the
+// next pass.
+void Flush() {
+    if (wl_display_flush(client.display) < 0 && errno != EAGAIN) {
+        ConnectionLost();
+    }
+}
+
+// The key repeats and paste deadlines due, and a close signal.
+void CheckTimers(long long now) {
+    RepeatKeys(now);
+    CheckPasteDeadline(now);
+    if (TakeCloseSignal()) {
+        QueueCloseRequest(*client.window);
+    }
+}
+
+// Handles messages as they come until `deadline`, sleeping on the
+// connection, the paste pipe and the close signal in between. A wait with no
+// time left reads nothing new: it follows the sleep that has just read the
+// connection, as a key poll does.
+void HandleMessagesUntil(long long deadline) {
+    for (long long now = MonotonicNow();; now = MonotonicNow()) {
+        DispatchPending();
+        CheckTimers(now);
+        PresentIfNeeded();
+        Flush();
+        if (now >= deadline) {
+            return;
+        }
+        if (wl_display_prepare_read(client.display) != 0) {
+            continue;  // events came in meanwhile
+        }
+        long long wake = deadline;
+        if (NextRepeat() != 0) {
+            wake = std::min(wake, NextRepeat());
+        }
+        if (PasteFd() >= 0) {
+            wake = std::min(wake, client.clipboard.pasteDeadline);
+        }
+        const long long remaining = std::max(wake - now, 0LL);
+        const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
+                                  static_cast<long>(remaining % 1000000000LL)};
+        pollfd watched[3] = {{wl_display_get_fd(client.display), POLLIN, 0},
+                             {CloseSignalFd(), POLLIN, 0},
+                             {PasteFd(), POLLIN, 0}};
+        if (ppoll(watched, PasteFd() >= 0 ? 3 : 2, &timeout, nullptr) < 0 ||
+            watched[0].revents == 0) {
+            wl_display_cancel_read(client.display);
+        } else if (wl_display_read_events(client.display) < 0) {
+            ConnectionLost();
+        }
+        if (watched[2].revents != 0) {
+            ReadPaste();
+        }
+    }
+}
+
+// A launcher that hands us an activation token expects the window to take
+// the focus with it.
+void ActivateWithToken() {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (token == nullptr) {
+        return;
+    }
+    if (client.activation != nullptr) {
+        xdg_activation_v1_activate(client.activation, token, client.presentation.surface);
+    }
+    unsetenv("XDG_ACTIVATION_TOKEN");  // spent, and no child of ours may reuse it
+}
+
+void Disconnect() {
+    if (client.display != nullptr) {
+        wl_display_disconnect(client.display);
+    }
+    client = WaylandClient();
+}
+
+OpenResult Open(Window& window, std::string& error) {
+    client.window = &window;
+    client.display = wl_display_connect(nullptr);
+    if (client.display == nullptr) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        error = std::string("cannot connect to Wayland display \"") + (name ? name : "wayland-0") +
+                "\" (" + std::strerror(errno) + ")";
+        client = WaylandClient();
+        return OpenResult::NoDisplay;
+    }
+    InstallCloseSignals();
+    client.registry = wl_display_get_registry(client.display);
+    wl_registry_add_listener(client.registry, &REGISTRY_LISTENER, nullptr);
+    // The first round trip announces the globals, the second what they say
+    // of themselves: the outputs' scales, the seat's devices.
+    for (int trip = 0; trip < 2; ++trip) {
+        if (wl_display_roundtrip(client.display) < 0) {
+            error = "the Wayland connection failed";
+            Disconnect();
+            return OpenResult::Failed;
+        }
+    }
+    if (client.compositor == nullptr || client.shm == nullptr || client.wmBase == nullptr) {
+        error = "the Wayland compositor offers no surface, shared memory or desktop windows";
+        Disconnect();
+        return OpenResult::Failed;
+    }
+    if (!CreateSurface(error) || !CreateToplevel(error)) {
+        Disconnect();
+        return OpenResult::Failed;
+    }
+    ActivateWithToken();
+    while (!client.shell.configured) {
+        if (wl_display_dispatch(client.display) < 0) {
+            ConnectionLost();
+        }
+    }
+    return OpenResult::Opened;
+}
+
+void Wait(Window& /*window*/, int milliseconds) {
+    HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
+}
+
+// Silence: the tone's length is kept as a wait.
+void Beep(Window& /*window*/, int /*hertz*/, int milliseconds) {
+    HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
+}
+
+void RequestClipboard(Window& /*window*/) {
+    RequestPaste();
+}
+
+void WriteClipboard(Window& /*window*/, const std::string& utf8) {
+    OfferCopy(utf8);
+    Flush();
+}
+
+void Close(Window& /*window*/) {
+    ReleaseClipboard();
+    ReleaseKeyboard();
+    ReleasePointer();
+    DestroyToplevel();
+    DestroySurface();
+    wl_display_roundtrip(client.display);
+    Disconnect();
+}
+
+const WindowBackend WAYLAND_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumWaylandBackend() {
+    return &WAYLAND_BACKEND;
+}

@@ -1,0 +1,240 @@
+// Keys on Wayland: the compositor's keymap through libxkbcommon, compose
+// sequences from the locale's tables, and the repeat the compositor leaves
+// to its clients.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "../codepage.h"
+#include "../key_table.h"
+#include "wayland_client.h"
+
+namespace {
+
+// xkb numbers keys from the kernel's codes plus 8.
+constexpr uint32_t XKB_KEYCODE_OFFSET = 8;
+
+Keyboard& keyboard = client.keyboard;
+
+void StopRepeat() {
+    keyboard.repeating = false;
+}
+
+void DropKeymap() {
+    xkb_state_unref(keyboard.state);
+    xkb_keymap_unref(keyboard.keymap);
+    keyboard.state = nullptr;
+    keyboard.keymap = nullptr;
+}
+
+void HandleKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t format, int32_t fd,
+                  uint32_t size) {
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        close(fd);
+        return;
+    }
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (text == MAP_FAILED) {
+        return;
+    }
+    DropKeymap();
+    // The text ends in a NUL, which the parser must not see.
+    keyboard.keymap = xkb_keymap_new_from_buffer(keyboard.context, static_cast<const char*>(text),
+                                                 size > 0 ? size - 1 : 0, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                 XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (keyboard.keymap != nullptr) {
+        keyboard.state = xkb_state_new(keyboard.keymap);
+    }
+    StopRepeat();
+}
+
+void HandleEnter(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial,
+                 wl_surface* /*surface*/, wl_array* /*keys*/) {
+    // Keys already held when the focus came are no presses of ours.
+    client.inputSerial = serial;
+    keyboard.focused = true;
+    UpdateMouse();
+}
+
+void HandleLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
+                 wl_surface* /*surface*/) {
+    keyboard.focused = false;
+    StopRepeat();
+    client.pointer.buttons = 0;  // a release elsewhere would never reach us
+    UpdateMouse();
+}
+
+bool IsActive(const char* modifier) {
+    return xkb_state_mod_name_is_active(keyboard.state, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+// The program sets no locale of its own: the user's is read where the C
+// library would read it.
+const char* LocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "C";
+}
+
+bool StartsComposeSequence(xkb_keysym_t keysym) {
+    return keysym == XKB_KEY_Multi_key ||
+           (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek);
+}
+
+// The text a key types, through a compose sequence where one runs; empty
+// while a sequence is unfinished or where it was cancelled.
+std::string TypedText(uint32_t code) {
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyboard.state, code);
+    if (!keyboard.composeLoaded && StartsComposeSequence(keysym)) {
+        keyboard.composeLoaded = true;
+        keyboard.composeTable = xkb_compose_table_new_from_locale(keyboard.context, LocaleName(),
+                                                                  XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (keyboard.composeTable != nullptr) {
+            keyboard.compose =
+                xkb_compose_state_new(keyboard.composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+        }
+    }
+    if (keyboard.compose != nullptr &&
+        xkb_compose_state_feed(keyboard.compose, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(keyboard.compose)) {
+            case XKB_COMPOSE_COMPOSING:
+                return {};
+            case XKB_COMPOSE_CANCELLED:
+                xkb_compose_state_reset(keyboard.compose);
+                return {};
+            case XKB_COMPOSE_COMPOSED: {
+                char utf8[64];
+                xkb_compose_state_get_utf8(keyboard.compose, utf8, sizeof(utf8));
+                xkb_compose_state_reset(keyboard.compose);
+                return utf8;
+            }
+            case XKB_COMPOSE_NOTHING:
+                break;
+        }
+    }
+    const uint32_t character = xkb_state_key_get_utf32(keyboard.state, code);
+    std::string utf8;
+    if (character != 0) {
+        AppendUtf8(utf8, character);
+    }
+    return utf8;
+}
+
+void HandlePress(uint32_t code, bool repeat) {
+    Window& window = *client.window;
+    KeyModifiers modifiers;
+    modifiers.shift = IsActive(XKB_MOD_NAME_SHIFT);
+    modifiers.control = IsActive(XKB_MOD_NAME_CTRL);
+    modifiers.alt = IsActive(XKB_MOD_NAME_ALT);
+    modifiers.numLock = IsActive(XKB_MOD_NAME_NUM);
+    const xkb_keysym_t* symbols = nullptr;
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(keyboard.state, code);
+    const int count = xkb_keymap_key_get_syms_by_level(keyboard.keymap, code, layout, 0, &symbols);
+    const KeyTranslation translation =
+        TranslateKey(count > 0 ? symbols[0] : XKB_KEY_NoSymbol, modifiers);
+    switch (translation.meaning) {
+        case KeyMeaning::ToggleFullScreen:
+            if (!repeat) {
+                SetFullScreen(!client.shell.fullScreen);
+            }
+            return;
+        case KeyMeaning::KeyString:
+            PushKey(window.keys, translation.keyString);
+            return;
+        case KeyMeaning::Text:
+            break;
+    }
+    // Ctrl with a key that has no meaning of its own is no typing.
+    if (!modifiers.control) {
+        QueueTypedText(window, TypedText(code));
+    }
+}
+
+void HandleKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial, uint32_t /*time*/,
+               uint32_t key, uint32_t state) {
+    if (keyboard.state == nullptr) {
+        return;
+    }
+    const uint32_t code = key + XKB_KEYCODE_OFFSET;
+    if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
+        if (keyboard.repeating && code == keyboard.repeatKey) {
+            StopRepeat();
+        }
+        return;
+    }
+    client.inputSerial = serial;
+    HandlePress(code, false);
+    if (keyboard.repeatRate > 0 && xkb_keymap_key_repeats(keyboard.keymap, code)) {
+        keyboard.repeating = true;
+        keyboard.repeatKey = code;
+        keyboard.nextRepeat = MonotonicNow() + keyboard.repeatDelay * 1000000LL;
+    }
+}
+
+void HandleModifiers(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
+                     uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+    if (keyboard.state != nullptr) {
+        xkb_state_update_mask(keyboard.state, depressed, latched, locked, 0, 0, group);
+    }
+}
+
+void HandleRepeatInfo(void* /*data*/, wl_keyboard* /*keyboard*/, int32_t rate, int32_t delay) {
+    keyboard.repeatRate = std::max(rate, 0);
+    keyboard.repeatDelay = std::max(delay, 0);
+    if (keyboard.repeatRate == 0) {
+        StopRepeat();
+    }
+}
+
+constexpr wl_keyboard_listener KEYBOARD_LISTENER = {
+    HandleKeymap, HandleEnter, HandleLeave, HandleKey, HandleModifiers, HandleRepeatInfo};
+
+}  // namespace
+
+void SetUpKeyboard() {
+    if (keyboard.keyboard != nullptr) {
+        return;
+    }
+    if (keyboard.context == nullptr) {
+        keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (keyboard.context == nullptr) {
+            return;
+        }
+    }
+    keyboard.keyboard = wl_seat_get_keyboard(client.seat);
+    wl_keyboard_add_listener(keyboard.keyboard, &KEYBOARD_LISTENER, nullptr);
+}
+
+void ReleaseKeyboard() {
+    if (keyboard.keyboard != nullptr) {
+        if (wl_keyboard_get_version(keyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+            wl_keyboard_release(keyboard.keyboard);
+        } else {
+            wl_keyboard_destroy(keyboard.keyboard);
+        }
+    }
+    DropKeymap();
+    xkb_compose_state_unref(keyboard.compose);
+    xkb_compose_table_unref(keyboard.composeTable);
+    xkb_context_unref(keyboard.context);
+    keyboard = Keyboard();
+}
+
+void RepeatKeys(long long now) {
+    while (keyboard.repeating && now >= keyboard.nextRepeat) {
+        keyboard.nextRepeat += 1000000000LL / keyboard.repeatRate;
+        HandlePress(keyboard.repeatKey, true);
+    }
+}
+
+long long NextRepeat() {
+    return keyboard.repeating ? keyboard.nextRepeat : 0;
+}

@@ -1,0 +1,332 @@
+// The picture on Wayland: two shared-memory buffers taken in turn, each
+// redrawn only where the picture changed since it was last drawn, and the
+// compositor told of the area that changed. The surface has as many pixels
+// as the screen shows of it: the output's scale, or the fractional scale
+// through a viewport where the compositor offers both, the picture in it
+// at a whole factor.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wayland_client.h"
+
+namespace {
+
+constexpr int SCALE_DENOMINATOR = 120;  // of the fractional scale
+// The byte XRGB8888 leaves unused, set: weston's software renderer blends
+// it as alpha, and a picture of zeros there would not show.
+constexpr uint32_t OPAQUE = 0xFF000000u;
+
+Presentation& presentation = client.presentation;
+
+using Buffer = Presentation::Buffer;
+
+void HandleBufferRelease(void* data, wl_buffer* /*buffer*/) {
+    static_cast<Buffer*>(data)->busy = false;
+}
+
+constexpr wl_buffer_listener BUFFER_LISTENER = {HandleBufferRelease};
+
+void DestroyBuffer(Buffer& buffer) {
+    if (buffer.buffer != nullptr) {
+        wl_buffer_destroy(buffer.buffer);
+        munmap(buffer.pixels, buffer.bytes);
+    }
+    buffer = Buffer();
+}
+
+bool CreateBuffer(Buffer& buffer, int width, int height) {
+    DestroyBuffer(buffer);
+    const int stride = width * static_cast<int>(sizeof(uint32_t));
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    const int file = memfd_create("kestrum-picture", MFD_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    void* pixels = ftruncate(file, static_cast<off_t>(bytes)) == 0
+                       ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0)
+                       : MAP_FAILED;
+    if (pixels == MAP_FAILED) {
+        close(file);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(client.shm, file, static_cast<int32_t>(bytes));
+    buffer.buffer =
+        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of it
+    close(file);
+    buffer.pixels = static_cast<uint32_t*>(pixels);
+    buffer.bytes = bytes;
+    buffer.width = width;
+    buffer.height = height;
+    wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER, &buffer);
+    return true;
+}
+
+// The scale of the outputs the window is on, else of all of them.
+int OutputScale() {
+    int scale = 0;
+    for (const Output& output : client.outputs) {
+        const auto& entered = presentation.enteredOutputs;
+        if (std::find(entered.begin(), entered.end(), output.output) != entered.end()) {
+            scale = std::max(scale, output.scale);
+        }
+    }
+    for (const Output& output : client.outputs) {
+        if (scale == 0 || presentation.enteredOutputs.empty()) {
+            scale = std::max(scale, output.scale);
+        }
+    }
+    return std::max(scale, 1);
+}
+
+void HandleSurfaceEnter(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
+    presentation.enteredOutputs.push_back(output);
+    UpdateSurfaceSize();
+}
+
+void HandleSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
+    auto& entered = presentation.enteredOutputs;
+    entered.erase(std::remove(entered.begin(), entered.end(), output), entered.end());
+    UpdateSurfaceSize();
+}
+
+constexpr wl_surface_listener SURFACE_LISTENER = {HandleSurfaceEnter, HandleSurfaceLeave};
+
+void HandlePreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_t scale) {
+    presentation.preferredScale120 = static_cast<int>(scale);
+    UpdateSurfaceSize();
+}
+
+constexpr wp_fractional_scale_v1_listener FRACTIONAL_SCALE_LISTENER = {HandlePreferredScale};
+
+int RoundedBufferSize(int surfaceSize, int scale120) {
+    return (surfaceSize * scale120 + SCALE_DENOMINATOR / 2) / SCALE_DENOMINATOR;
+}
+
+void AddToDirtyArea(Buffer& buffer, const Raster& picture) {
+    if (buffer.dirtyRight < buffer.dirtyLeft) {
+        buffer.dirtyLeft = picture.changedLeft;
+        buffer.dirtyTop = picture.changedTop;
+        buffer.dirtyRight = picture.changedRight;
+        buffer.dirtyBottom = picture.changedBottom;
+        return;
+    }
+    buffer.dirtyLeft = std::min(buffer.dirtyLeft, picture.changedLeft);
+    buffer.dirtyTop = std::min(buffer.dirtyTop, picture.changedTop);
+    buffer.dirtyRight = std::max(buffer.dirtyRight, picture.changedRight);
+    buffer.dirtyBottom = std::max(buffer.dirtyBottom, picture.changedBottom);
+}
+
+// Picture rows top..bottom, columns left..right, each pixel a square of
+// scale × scale in the buffer.
+void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, int right,
+                     int bottom) {
+    const Placement& at = presentation.placement;
+    const int scale = at.scale;
+    for (int y = top; y <= bottom; ++y) {
+        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        uint32_t* first =
+            buffer.pixels + static_cast<size_t>(at.top + y * scale) * buffer.width + at.left;
+        for (int x = left; x <= right; ++x) {
+            std::fill_n(first + x * scale, scale, source[x] | OPAQUE);
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::copy(first + left * scale, first + (right + 1) * scale,
+                      first + static_cast<size_t>(copy) * buffer.width + left * scale);
+        }
+    }
+}
+
+void DrawInto(Buffer& buffer, const Raster& picture) {
+    if (buffer.stale) {
+        std::fill_n(buffer.pixels, static_cast<size_t>(buffer.width) * buffer.height, OPAQUE);
+        DrawPictureArea(picture, buffer, 0, 0, picture.width - 1, picture.height - 1);
+    } else if (buffer.dirtyRight >= buffer.dirtyLeft) {
+        DrawPictureArea(picture, buffer, buffer.dirtyLeft, buffer.dirtyTop, buffer.dirtyRight,
+                        buffer.dirtyBottom);
+    }
+    buffer.stale = false;
+    buffer.dirtyRight = -1;
+    buffer.dirtyLeft = 0;
+}
+
+// A free buffer of the surface's size, made anew where it has another;
+// null while the compositor holds both.
+Buffer* FreeBuffer() {
+    Buffer* target = nullptr;
+    for (Buffer& buffer : presentation.buffers) {
+        if (!buffer.busy && (target == nullptr || buffer.width == presentation.bufferWidth)) {
+            target = &buffer;
+        }
+    }
+    if (target != nullptr &&
+        (target->width != presentation.bufferWidth ||
+         target->height != presentation.bufferHeight) &&
+        !CreateBuffer(*target, presentation.bufferWidth, presentation.bufferHeight)) {
+        return nullptr;
+    }
+    return target;
+}
+
+void CopyChangedArea(const Raster& picture) {
+    for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
+        const size_t first = static_cast<size_t>(y) * picture.width + picture.changedLeft;
+        std::copy_n(picture.pixels.begin() + first, picture.changedRight - picture.changedLeft + 1,
+                    presentation.presented.begin() + first);
+    }
+}
+
+}  // namespace
+
+bool CreateSurface(std::string& /*error*/) {
+    presentation.surface = wl_compositor_create_surface(client.compositor);
+    wl_surface_add_listener(presentation.surface, &SURFACE_LISTENER, nullptr);
+    if (client.viewporter != nullptr && client.fractionalScaleManager != nullptr) {
+        presentation.viewport = wp_viewporter_get_viewport(client.viewporter, presentation.surface);
+        presentation.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
+            client.fractionalScaleManager, presentation.surface);
+        wp_fractional_scale_v1_add_listener(presentation.fractionalScale,
+                                            &FRACTIONAL_SCALE_LISTENER, nullptr);
+    }
+    UpdateSurfaceSize();
+    return true;
+}
+
+// Outside full screen, the picture times a whole factor: the user's, else
+// the desktop's scale (the fractional one rounded down). Where the output
+// scale does not divide it, the surface takes the picture's pixels as they
+// are and the compositor scales them up.
+void UpdateSurfaceSize() {
+    const Window& window = *client.window;
+    const Raster& picture = window.framebuffer;
+    const int outputScale = OutputScale();
+    const int scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    int bufferScale = 1;
+    if (client.shell.fullScreen && client.shell.fullScreenWidth > 0 &&
+        client.shell.fullScreenHeight > 0) {
+        surfaceWidth = client.shell.fullScreenWidth;
+        surfaceHeight = client.shell.fullScreenHeight;
+        bufferScale = scale120 > 0 ? 1 : outputScale;
+    } else {
+        const int desktopFactor =
+            scale120 > 0 ? std::max(1, scale120 / SCALE_DENOMINATOR) : outputScale;
+        const int factor = window.scale > 0 ? window.scale : desktopFactor;
+        const int width = picture.width * factor;
+        const int height = picture.height * factor;
+        if (scale120 > 0) {
+            // Rounded up, so that the buffer holds every picture pixel.
+            surfaceWidth = (width * SCALE_DENOMINATOR + scale120 - 1) / scale120;
+            surfaceHeight = (height * SCALE_DENOMINATOR + scale120 - 1) / scale120;
+        } else {
+            bufferScale = width % outputScale == 0 && height % outputScale == 0 ? outputScale : 1;
+            surfaceWidth = width / bufferScale;
+            surfaceHeight = height / bufferScale;
+        }
+        FixToplevelSize(surfaceWidth, surfaceHeight);
+    }
+    const int bufferWidth =
+        scale120 > 0 ? RoundedBufferSize(surfaceWidth, scale120) : surfaceWidth * bufferScale;
+    const int bufferHeight =
+        scale120 > 0 ? RoundedBufferSize(surfaceHeight, scale120) : surfaceHeight * bufferScale;
+    if (surfaceWidth == presentation.surfaceWidth && surfaceHeight == presentation.surfaceHeight &&
+        bufferWidth == presentation.bufferWidth && bufferHeight == presentation.bufferHeight &&
+        bufferScale == presentation.bufferScale) {
+        return;
+    }
+    presentation.surfaceWidth = surfaceWidth;
+    presentation.surfaceHeight = surfaceHeight;
+    presentation.bufferWidth = bufferWidth;
+    presentation.bufferHeight = bufferHeight;
+    presentation.bufferScale = bufferScale;
+    presentation.placement = PlacePicture(bufferWidth, bufferHeight, picture.width, picture.height);
+    presentation.stale = true;
+    for (Buffer& buffer : presentation.buffers) {
+        buffer.stale = true;
+    }
+    UpdateMouse();
+}
+
+void PresentIfNeeded() {
+    Raster& picture = client.window->framebuffer;
+    if (!client.shell.configured) {
+        return;
+    }
+    if (!presentation.stale &&
+        (!picture.changed || !ChangedAreaDiffers(picture, presentation.presented))) {
+        picture.changed = false;
+        if (presentation.commitWanted) {
+            wl_surface_commit(presentation.surface);
+            presentation.commitWanted = false;
+        }
+        return;
+    }
+    Buffer* target = FreeBuffer();
+    if (target == nullptr) {
+        // Both held: the picture goes in once the compositor gives one back,
+        // and a configure acknowledged meanwhile applies without it.
+        if (presentation.commitWanted) {
+            wl_surface_commit(presentation.surface);
+            presentation.commitWanted = false;
+        }
+        return;
+    }
+    if (picture.changed) {
+        for (Buffer& buffer : presentation.buffers) {
+            AddToDirtyArea(buffer, picture);
+        }
+    }
+    DrawInto(*target, picture);
+    wl_surface* surface = presentation.surface;
+    wl_surface_attach(surface, target->buffer, 0, 0);
+    wl_surface_set_buffer_scale(surface, presentation.bufferScale);
+    if (presentation.viewport != nullptr) {
+        const bool mapped = presentation.preferredScale120 > 0;
+        wp_viewport_set_destination(presentation.viewport, mapped ? presentation.surfaceWidth : -1,
+                                    mapped ? presentation.surfaceHeight : -1);
+    }
+    if (presentation.stale || presentation.presented.size() != picture.pixels.size()) {
+        wl_surface_damage_buffer(surface, 0, 0, target->width, target->height);
+        presentation.presented = picture.pixels;
+    } else {
+        const Placement& at = presentation.placement;
+        wl_surface_damage_buffer(surface, at.left + picture.changedLeft * at.scale,
+                                 at.top + picture.changedTop * at.scale,
+                                 (picture.changedRight - picture.changedLeft + 1) * at.scale,
+                                 (picture.changedBottom - picture.changedTop + 1) * at.scale);
+        CopyChangedArea(picture);
+    }
+    wl_surface_commit(surface);
+    target->busy = true;
+    presentation.stale = false;
+    presentation.commitWanted = false;
+    picture.changed = false;
+}
+
+int SurfaceToBuffer(double coordinate) {
+    if (presentation.surfaceWidth == 0) {
+        return -1;
+    }
+    return static_cast<int>(coordinate * presentation.bufferWidth / presentation.surfaceWidth);
+}
+
+void DestroySurface() {
+    for (Buffer& buffer : presentation.buffers) {
+        DestroyBuffer(buffer);
+    }
+    if (presentation.fractionalScale != nullptr) {
+        wp_fractional_scale_v1_destroy(presentation.fractionalScale);
+    }
+    if (presentation.viewport != nullptr) {
+        wp_viewport_destroy(presentation.viewport);
+    }
+    if (presentation.surface != nullptr) {
+        wl_surface_destroy(presentation.surface);
+    }
+    presentation = Presentation();
+}

@@ -1,0 +1,216 @@
+#include "compositor_session.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "assets/glyphs.h"
+#include "kwin_session.h"
+#include "mutter_session.h"
+#include "panel_view.h"
+#include "sway_session.h"
+#include "weston_session.h"
+
+namespace {
+
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 16;
+constexpr int PICTURE_HEIGHT = 240;
+constexpr const char* SOCKET_NAME = "kestrum-wayland";
+
+}  // namespace
+
+const char* NameOf(Compositor compositor) {
+    switch (compositor) {
+        case Compositor::SWAY:
+            return "Sway";
+        case Compositor::WESTON:
+            return "Weston";
+        case Compositor::WESTON_SEATED:
+            return "WestonSeated";
+        case Compositor::MUTTER:
+            return "Mutter";
+        case Compositor::KWIN:
+            return "KWin";
+    }
+    return "?";
+}
+
+std::unique_ptr<CompositorSession> MakeSession(Compositor compositor) {
+    switch (compositor) {
+        case Compositor::SWAY:
+            return std::make_unique<SwaySession>();
+        case Compositor::WESTON:
+            return std::make_unique<WestonSession>(false);
+        case Compositor::WESTON_SEATED:
+            return std::make_unique<WestonSession>(true);
+        case Compositor::MUTTER:
+            return std::make_unique<MutterSession>();
+        case Compositor::KWIN:
+            return std::make_unique<KWinSession>();
+    }
+    return nullptr;
+}
+
+std::string FindEntry(const std::string& directory, const std::string& prefix,
+                      const std::string& avoid) {
+    std::string found;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(prefix, 0) == 0 && name.find(avoid) == std::string::npos) {
+                found = name;
+            }
+        }
+        closedir(listing);
+    }
+    return found;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string RunTool(const std::vector<std::string>& command,
+                    const std::vector<std::string>& environment) {
+    ChildProcess tool;
+    std::string error;
+    if (!tool.Start(command, environment, error)) {
+        return {};
+    }
+    tool.WaitForExit(DEFAULT_TIMEOUT);
+    return tool.Output();
+}
+
+Picture Crop(const Picture& picture, int x, int y, int width, int height) {
+    Picture area;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > picture.width ||
+        y + height > picture.height) {
+        return area;
+    }
+    area.width = width;
+    area.height = height;
+    for (int row = y; row < y + height; ++row) {
+        const auto first = picture.pixels.begin() + static_cast<size_t>(row) * picture.width + x;
+        area.pixels.insert(area.pixels.end(), first, first + width);
+    }
+    return area;
+}
+
+CompositorSession::~CompositorSession() {
+    program_.WaitForExit(std::chrono::milliseconds(0));
+    compositor_.WaitForExit(std::chrono::milliseconds(0));
+    if (!runtimeDir_.empty()) {
+        std::system(("rm -rf " + ShellQuoted(runtimeDir_)).c_str());
+    }
+}
+
+::testing::AssertionResult CompositorSession::MakeRuntimeDirectory() {
+    char directory[] = "/tmp/kestrum-wayland-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        return ::testing::AssertionFailure() << "cannot create a runtime directory";
+    }
+    runtimeDir_ = directory;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CompositorSession::WaitForSocket() {
+    std::string name;
+    if (!WaitFor([&] {
+            name = FindEntry(runtimeDir_, "wayland-", ".lock");
+            if (name.empty()) {
+                name = FindEntry(runtimeDir_, SOCKET_NAME, ".lock");
+            }
+            return !name.empty() || !compositor_.Running();
+        }) ||
+        name.empty()) {
+        return ::testing::AssertionFailure()
+               << "the compositor did not start: " << compositor_.Output();
+    }
+    waylandSocket_ = runtimeDir_ + "/" + name;
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> CompositorSession::ClientEnvironment() const {
+    return {"DISPLAY", "WAYLAND_DISPLAY=" + waylandSocket_, "XDG_RUNTIME_DIR=" + runtimeDir_,
+            "SWAYSOCK", "KESTRUM_BACKEND"};
+}
+
+std::vector<std::string> CompositorSession::ProgramCommand(
+    std::vector<std::string>& /*changes*/) const {
+    return {KESTRUM_BINARY};
+}
+
+::testing::AssertionResult CompositorSession::StartProgram(
+    const std::vector<std::string>& environment) {
+    if (runtimeDir_.empty()) {
+        ::testing::AssertionResult started = Start();
+        if (!started) {
+            return started;
+        }
+    }
+    std::vector<std::string> changes = ClientEnvironment();
+    const std::vector<std::string> command = ProgramCommand(changes);
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    std::string error;
+    if (!program_.Start(command, changes, error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CompositorSession::Launch(const std::vector<std::string>& environment) {
+    ::testing::AssertionResult started = StartProgram(environment);
+    if (!started) {
+        return started;
+    }
+    // The first picture is in once the panel's bevel shows; where there are
+    // no pictures to see, once the compositor shows the view.
+    View view;
+    if (!WaitFor([&] {
+            if (!program_.Running() || !FindView(view)) {
+                return false;
+            }
+            const Picture picture = Capture();
+            return picture.pixels.empty()
+                       ? view.width > 0
+                       : picture.At(0, 20 * picture.height / PICTURE_HEIGHT) == BEVEL_LIGHT;
+        })) {
+        return ::testing::AssertionFailure()
+               << "no view with the panel in it; the program said: " << ProgramOutput();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void CompositorSession::KillCompositor() {
+    kill(compositor_.Pid(), SIGKILL);
+}
+
+bool CompositorSession::CellsMatchText(int row, int column, const std::string& text,
+                                       uint32_t foreground, uint32_t background) {
+    const Picture picture = Capture();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int left = CELL_WIDTH * (column - 1 + static_cast<int>(i));
+        const int top = CELL_HEIGHT * (row - 1);
+        for (int y = 0; y < CELL_HEIGHT; ++y) {
+            for (int x = 0; x < CELL_WIDTH; ++x) {
+                const bool ink = (GLYPHS_8X16[static_cast<uint8_t>(text[i])][y] & (0x80 >> x)) != 0;
+                if (left + x >= picture.width || top + y >= picture.height ||
+                    picture.At(left + x, top + y) != (ink ? foreground : background)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int CompositorSession::WaitForExit(std::chrono::milliseconds timeout) {
+    return program_.WaitForExit(timeout);
+}

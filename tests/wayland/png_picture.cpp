@@ -1,0 +1,123 @@
+#include "png_picture.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int COLOUR_RGB = 2;
+constexpr int COLOUR_RGBA = 6;
+
+uint32_t BigEndian(const std::string& data, size_t at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data() + at);
+    return static_cast<uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+}
+
+int Paeth(int left, int up, int upLeft) {
+    const int estimate = left + up - upLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toUp = std::abs(estimate - up);
+    const int toUpLeft = std::abs(estimate - upLeft);
+    return toLeft <= toUp && toLeft <= toUpLeft ? left : toUp <= toUpLeft ? up : upLeft;
+}
+
+// Undoes each row's filter in place; false on a filter PNG does not define.
+bool Unfilter(std::string& rows, size_t stride, int height, int bytesPerPixel) {
+    std::string previous(stride, '\0');
+    for (int y = 0; y < height; ++y) {
+        const size_t start = static_cast<size_t>(y) * (stride + 1);
+        const int filter = static_cast<unsigned char>(rows[start]);
+        auto* row = reinterpret_cast<unsigned char*>(&rows[start + 1]);
+        const auto* up = reinterpret_cast<const unsigned char*>(previous.data());
+        for (size_t x = 0; x < stride; ++x) {
+            const int left = x >= static_cast<size_t>(bytesPerPixel) ? row[x - bytesPerPixel] : 0;
+            const int upLeft = x >= static_cast<size_t>(bytesPerPixel) ? up[x - bytesPerPixel] : 0;
+            int predicted = 0;
+            switch (filter) {
+                case 0:
+                    break;
+                case 1:
+                    predicted = left;
+                    break;
+                case 2:
+                    predicted = up[x];
+                    break;
+                case 3:
+                    predicted = (left + up[x]) / 2;
+                    break;
+                case 4:
+                    predicted = Paeth(left, up[x], upLeft);
+                    break;
+                default:
+                    return false;
+            }
+            row[x] = static_cast<unsigned char>(row[x] + predicted);
+        }
+        previous.assign(reinterpret_cast<const char*>(row), stride);
+    }
+    return true;
+}
+
+}  // namespace
+
+Picture ReadPng(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (data.size() < sizeof(SIGNATURE) ||
+        data.compare(0, sizeof(SIGNATURE), reinterpret_cast<const char*>(SIGNATURE),
+                     sizeof(SIGNATURE)) != 0) {
+        return Picture();
+    }
+    int width = 0;
+    int height = 0;
+    int bytesPerPixel = 0;
+    std::string compressed;
+    for (size_t at = sizeof(SIGNATURE); at + 12 <= data.size();) {
+        const uint32_t length = BigEndian(data, at);
+        const std::string kind = data.substr(at + 4, 4);
+        if (at + 12 + length > data.size()) {
+            return Picture();
+        }
+        if (kind == "IHDR" && length >= 13) {
+            width = static_cast<int>(BigEndian(data, at + 8));
+            height = static_cast<int>(BigEndian(data, at + 12));
+            const int depth = static_cast<unsigned char>(data[at + 16]);
+            const int colour = static_cast<unsigned char>(data[at + 17]);
+            const int interlace = static_cast<unsigned char>(data[at + 20]);
+            if (depth != 8 || interlace != 0 || (colour != COLOUR_RGB && colour != COLOUR_RGBA)) {
+                return Picture();
+            }
+            bytesPerPixel = colour == COLOUR_RGB ? 3 : 4;
+        } else if (kind == "IDAT") {
+            compressed += data.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    const size_t stride = static_cast<size_t>(width) * bytesPerPixel;
+    std::string rows((stride + 1) * height, '\0');
+    uLongf size = rows.size();
+    if (bytesPerPixel == 0 ||
+        uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size,
+                   reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()) != Z_OK ||
+        size != rows.size() || !Unfilter(rows, stride, height, bytesPerPixel)) {
+        return Picture();
+    }
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(
+            rows.data() + static_cast<size_t>(y) * (stride + 1) + 1);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + static_cast<size_t>(x) * bytesPerPixel;
+            picture.pixels.push_back(
+                static_cast<uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2]));
+        }
+    }
+    return picture;
+}

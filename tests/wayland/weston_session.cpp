@@ -1,0 +1,177 @@
+#include "weston_session.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "png_picture.h"
+
+namespace {
+
+constexpr int OUTPUT_WIDTH = 1280;  // output pixels
+constexpr int OUTPUT_HEIGHT = 1024;
+// libdecor's close button, from the title bar's top right corner.
+constexpr int CLOSE_BUTTON_FROM_RIGHT = 14;
+constexpr int CLOSE_BUTTON_ABOVE = 12;
+// Room beside weston's window on the X screen, for the pointer to enter
+// the window from: weston follows the pointer only once it has.
+constexpr int X_MARGIN = 64;
+constexpr int REST_X = OUTPUT_WIDTH + X_MARGIN / 2;
+constexpr int REST_Y = OUTPUT_HEIGHT + X_MARGIN / 2;
+// A point of the picture where a click selects nothing: the help text.
+constexpr int REFOCUS_X = 300;
+constexpr int REFOCUS_Y = 200;
+
+// "(x, y) -> (x2, y2)" after `label` in `line`.
+bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
+    const size_t at = line.find("position: (");
+    return at != std::string::npos &&
+           std::sscanf(line.c_str() + at, "position: (%d, %d) -> (%d, %d)", &x, &y, &x2, &y2) == 4;
+}
+
+}  // namespace
+
+::testing::AssertionResult WestonSession::StartXServer() {
+    int displayPipe[2];
+    if (pipe(displayPipe) != 0) {
+        return ::testing::AssertionFailure() << "no pipe for the X server's display number";
+    }
+    std::string error;
+    const bool started = xServer_.Start({"Xvfb", "-displayfd", "3", "-screen", "0",
+                                         std::to_string(OUTPUT_WIDTH + X_MARGIN) + "x" +
+                                             std::to_string(OUTPUT_HEIGHT + X_MARGIN) + "x24",
+                                         "-nolisten", "tcp"},
+                                        {}, error, displayPipe[1]);
+    close(displayPipe[1]);
+    std::string number;
+    pollfd readable = {displayPipe[0], POLLIN, 0};
+    char byte = 0;
+    while (started && poll(&readable, 1, static_cast<int>(DEFAULT_TIMEOUT.count())) > 0 &&
+           read(displayPipe[0], &byte, 1) == 1 && byte != '\n') {
+        number += byte;
+    }
+    close(displayPipe[0]);
+    if (number.empty()) {
+        return ::testing::AssertionFailure()
+               << "Xvfb did not start: " << error << xServer_.Output();
+    }
+    displayName_ = ":" + number;
+    if (!input_.Connect(displayName_, error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    input_.MovePointer(REST_X, REST_Y);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WestonSession::Start(int outputScale) {
+    ::testing::AssertionResult made = MakeRuntimeDirectory();
+    if (!made) {
+        return made;
+    }
+    outputScale_ = outputScale;
+    if (seated_) {
+        ::testing::AssertionResult server = StartXServer();
+        if (!server) {
+            return server;
+        }
+    }
+    // The debugging interface gives the scene graph and the screenshots.
+    std::vector<std::string> command = {
+        "weston",
+        seated_ ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
+        "--use-pixman",
+        "--debug",
+        "--socket=kestrum-wayland",
+        "--width=" + std::to_string(OUTPUT_WIDTH / outputScale),
+        "--height=" + std::to_string(OUTPUT_HEIGHT / outputScale),
+        "--scale=" + std::to_string(outputScale),
+        "--idle-time=0"};
+    std::string error;
+    if (!compositor_.Start(
+            command,
+            {"XDG_RUNTIME_DIR=" + runtimeDir_, "HOME=" + runtimeDir_,
+             seated_ ? "DISPLAY=" + displayName_ : "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
+            error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    return WaitForSocket();
+}
+
+// The scene graph names each window's role, client, title and app id, and
+// where it lies; the program's decoration, libdecor's, is its
+// sub-surfaces.
+bool WestonSession::FindView(View& view) {
+    std::istringstream lines(RunTool({"weston-debug", "scene-graph"}, ClientEnvironment()));
+    const std::string client = "PID " + std::to_string(ProgramPid()) + ",";
+    bool found = false;
+    bool inToplevel = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("View ") != std::string::npos && line.find("role ") != std::string::npos) {
+            inToplevel = false;
+            if (line.find(client) == std::string::npos) {
+                continue;
+            }
+            const size_t title = line.find("top-level window '");
+            const size_t appId = line.find("' of ");
+            if (line.find("role xdg_toplevel") != std::string::npos && title != std::string::npos &&
+                appId != std::string::npos) {
+                view.title = line.substr(title + 18, appId - title - 18);
+                view.appId = line.substr(appId + 5, line.find(", 0x") - appId - 5);
+                inToplevel = found = true;
+            } else if (found && line.find("role wl_subsurface") != std::string::npos) {
+                view.decorated = true;
+            }
+            continue;
+        }
+        int x2 = 0;
+        int y2 = 0;
+        if (inToplevel && ReadPosition(line, view.x, view.y, x2, y2)) {
+            view.width = x2 - view.x;
+            view.height = y2 - view.y;
+        }
+    }
+    view.floating = true;
+    view.fullScreen = view.x == 0 && view.y == 0 && view.width == OUTPUT_WIDTH / outputScale_ &&
+                      view.height == OUTPUT_HEIGHT / outputScale_;
+    return found && view.width > 0;
+}
+
+Picture WestonSession::Capture() {
+    View view;
+    if (!FindView(view)) {
+        return Picture();
+    }
+    // The screenshot lands in the tool's working directory.
+    RunTool({"/bin/sh", "-c", "cd " + ShellQuoted(runtimeDir_) + " && exec weston-screenshooter"},
+            ClientEnvironment());
+    const std::string name = FindEntry(runtimeDir_, "wayland-screenshot", "\n");
+    if (name.empty()) {
+        return Picture();
+    }
+    const std::string path = runtimeDir_ + "/" + name;
+    const Picture screen = ReadPng(path);
+    unlink(path.c_str());
+    const int scale = outputScale_;
+    return Crop(screen, view.x * scale, view.y * scale, view.width * scale, view.height * scale);
+}
+
+void WestonSession::Click(int x, int y) {
+    View view;
+    if (FindView(view)) {
+        input_.Click(view.x + x, view.y + y, REST_X, REST_Y);
+    }
+}
+
+void WestonSession::SendCloseRequest() {
+    View view;
+    if (FindView(view)) {
+        input_.Click(view.x + view.width - CLOSE_BUTTON_FROM_RIGHT, view.y - CLOSE_BUTTON_ABOVE,
+                     REST_X, REST_Y);
+    }
+}
+
+void WestonSession::Refocus() {
+    Click(REFOCUS_X, REFOCUS_Y);
+}

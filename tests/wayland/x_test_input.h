@@ -1,0 +1,37 @@
+// Keys and clicks on a private X server through XTEST, for a compositor
+// that runs there as an X client and takes the server's keyboard and
+// pointer as its seat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+class XTestInput {
+  public:
+    XTestInput() = default;
+    XTestInput(const XTestInput&) = delete;
+    XTestInput& operator=(const XTestInput&) = delete;
+    ~XTestInput();
+
+    bool Connect(const std::string& displayName, std::string& error);
+    // Digits and letters, one press a character, Shift held for capitals.
+    void TypeText(const std::string& text);
+    // One press of the key giving `keysym` while `modifiers` are held, named
+    // as xkbcommon names them (XKB_MOD_NAME_ALT...).
+    void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {});
+    // The key giving `keysym` held down, or let go.
+    void HoldKey(uint32_t keysym, bool down);
+    // A left click at root point (x, y), held across a few of the program's
+    // passes, after which the pointer moves to `rest`.
+    void Click(int x, int y, int restX, int restY);
+    void MovePointer(int x, int y);
+
+  private:
+    void FocusTopWindow();
+    void SendKey(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms);
+
+    _XDisplay* display_ = nullptr;
+};
