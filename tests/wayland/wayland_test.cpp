@@ -243,16 +243,16 @@ TEST_P(SeatedCompositor, KeysAloneGiveTheProportion) {
 // Another client's text is pasted and stays that client's (wl-copy serves
 // in the foreground while it holds the selection) until the program copies;
 // the width pasted keeps the ratio, so what the program copies back is its
-// own. wl-copy offers its text before the program starts: mutter gives no
+// own, a size. wl-copy offers its text before the program starts: mutter gives no
 // new window the focus wl-copy needs for that once someone typed.
 TEST_P(SeatedCompositor, ClipboardBothWays) {
     ASSERT_TRUE(session->Start());
     ChildProcess copy;
     std::string error;
     ASSERT_TRUE(
-        copy.Start({"wl-copy", "--foreground", "1280x1000"}, session->ClientEnvironment(), error))
+        copy.Start({"wl-copy", "--foreground", "1280"}, session->ClientEnvironment(), error))
         << error;
-    ASSERT_TRUE(ClipboardComesToHold(*session, "1280x1000"));
+    ASSERT_TRUE(ClipboardComesToHold(*session, "1280"));
     ASSERT_TRUE(session->Launch());
     for (const char* step : {"\t", "\t", "16", "\t", "9", "\t"}) {
         if (step[0] == '\t') {
@@ -267,7 +267,7 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
         EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "720"));
     }
     EXPECT_TRUE(copy.Running()) << "the paste took the selection";
-    EXPECT_EQ(ReadClipboard(*session), "1280x1000");
+    EXPECT_EQ(ReadClipboard(*session), "1280");
     // Copied until the copy shows the paste applied: without pictures, that
     // is when it is seen.
     EXPECT_TRUE(ClipboardComesToHold(*session, "1280x720",
