@@ -1,25 +1,29 @@
 // Runs the real program, a yardstick X client and a bare 10 ms sleep loop
-// side by side, run after run, on the X server named by DISPLAY and, given a
-// headless compositor's runtime directory, the program on Wayland in the
-// same runs. Prints each figure beside its target as met or missed. A missed
-// target is a result, not an error: the exit status is 1 only where
+// side by side, run after run, on the X server named by DISPLAY and, given
+// headless compositors' runtime directories, the program under each of them
+// in the same runs. Prints each figure beside its target as met or missed. A
+// missed target is a result, not an error: the exit status is 1 only where
 // something could not be measured.
 //
 // On Wayland a floor client of our own runs beside it: the least a native
-// client with one shared-memory buffer and a keymap costs.
+// client with one shared-memory buffer and a keymap costs. What the
+// compositor is sent is read from each client's own protocol log, the same
+// way for both.
 //
-// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR FLOOR_CLIENT]
+// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [FLOOR_CLIENT WAYLAND_RUNTIME_DIR...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <sys/select.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -29,6 +33,8 @@
 
 #include "assets/glyphs.h"
 #include "process.h"
+#include "protocol_log.h"
+#include "tests/wayland/virtual_input.h"
 #include "wayland_desktop.h"
 
 namespace {
@@ -215,18 +221,19 @@ std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
 
 // What one of the measured processes showed, a value per run.
 struct Figures {
-    std::vector<double> launch;  // ms
-    std::vector<double> mapped;  // ms, where it differs from launch
+    std::vector<double> launch;     // ms
+    std::vector<double> committed;  // ms to the first committed buffer, on Wayland
     std::vector<double> peakMegabytes;
     std::vector<double> libraries;
     std::vector<double> threads;
     std::vector<double> idlePercent;
     bool sdlMapped = false;
+    bool decorMapped = false;
 };
 
 // A process of the current run.
 struct Running {
-    const char* name;
+    std::string name;
     pid_t pid;
     Figures* figures;
     long long threads = 0;  // the most seen
@@ -253,7 +260,7 @@ void MeasureIdle(std::vector<Running>& running) {
         const long long after = ProcessorNanoseconds(running[i].pid);
         if (const std::optional<int> status =
                 WaitForExit(running[i].pid, std::chrono::milliseconds(0))) {
-            Fail(std::string(running[i].name) + " ended by itself while idle, status " +
+            Fail(running[i].name + " ended by itself while idle, status " +
                  std::to_string(*status));
             continue;
         }
@@ -270,6 +277,9 @@ void NoteMemoryAndLibraries(const Running& process) {
     process.figures->sdlMapped |= std::any_of(
         libraries.begin(), libraries.end(),
         [](const std::string& path) { return path.find("/libSDL2") != std::string::npos; });
+    process.figures->decorMapped |= std::any_of(
+        libraries.begin(), libraries.end(),
+        [](const std::string& path) { return path.find("/libdecor") != std::string::npos; });
     process.figures->peakMegabytes.push_back(
         static_cast<double>(StatusValue(process.pid, "VmHWM")) / 1024.0);
     process.figures->threads.push_back(static_cast<double>(process.threads));
@@ -315,43 +325,120 @@ void LaunchYardstick(const std::string& path, std::vector<Running>& running, Fig
     running.push_back({"xcalc", pid, &figures});
 }
 
-// The program on Wayland, to its window mapped and to the first screenshot
-// that shows the panel. The compositor maps a window at its first picture,
-// but may show it only once the window has answered the size it was given.
-bool LaunchOnWayland(const std::string& path, WaylandDesktop& desktop,
-                     std::vector<Running>& running, Figures& figures, bool panel = true) {
-    desktop.ForgetEvents();
+// A compositor the program and the floor client run under, with what each
+// showed there.
+struct WaylandRun {
+    WaylandDesktop desktop;
+    std::unique_ptr<VirtualInput> keyboard;  // null where it takes no virtual keys
+    std::string noKeys;                      // why not, in a word or two
+    Figures program;
+    Figures floor;
+    std::vector<double> keys;
+    bool usable = true;
+    // The program of the current run, and its protocol log.
+    pid_t programPid = 0;
+    std::unique_ptr<ProtocolLog> programLog;
+};
+
+// A client under a compositor, to the first buffer committed to its window
+// as its own protocol log shows; the program also to the first screenshot
+// that shows the panel, where screenshots can be taken. The compositor may
+// show a window only once it has answered the size it was given.
+std::optional<pid_t> LaunchOnWayland(const std::string& path, ProtocolLog& log,
+                                     WaylandDesktop& desktop, std::vector<Running>& running,
+                                     Figures& figures, const std::string& name, bool panel) {
+    LaunchOptions options = desktop.ClientOptions();
+    options.environment.push_back("WAYLAND_DEBUG=client");
+    options.errorLog = log.Path();
+    const uint32_t since = LogClockNow();
     const auto launched = Clock::now();
-    const pid_t pid = Launch(path, desktop.ClientOptions());
-    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
-    bool mapped = false;
+    const pid_t pid = Launch(path, options);
+    const auto deadline = launched + WINDOW_TIMEOUT;
+    std::optional<double> committed;
     std::optional<int> status;
     // A program that gives up on Wayland ends without a window.
-    while (!mapped && !status && Clock::now() < deadline) {
-        mapped = desktop.WaitForWindow(
-            pid, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
-        status = mapped ? std::nullopt : WaitForExit(pid, std::chrono::milliseconds(0));
+    while (!committed && !status && Clock::now() < deadline) {
+        committed = log.NextCommittedBuffer(
+            since, std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+        status = committed ? std::nullopt : WaitForExit(pid, std::chrono::milliseconds(0));
     }
-    if (!mapped) {
-        Fail(path + " mapped no window on Wayland" +
+    if (!committed) {
+        Fail(name + " committed no buffer" +
              (status ? ", ended with status " + std::to_string(*status) : ""));
         if (!status) {
             Stop(pid);
         }
-        return false;
+        return std::nullopt;
     }
-    const double toMapped = MillisecondsSince(launched);
-    while (panel && !desktop.ShowsPanel()) {
+    while (panel && desktop.CanShowScreen() && !desktop.ShowsPanel()) {
         if (Clock::now() >= deadline) {
-            Fail(path + " mapped a window on Wayland that never showed the panel");
+            Fail(name + " committed a buffer that never showed the panel");
             Stop(pid);
-            return false;
+            return std::nullopt;
         }
     }
-    figures.launch.push_back(MillisecondsSince(launched));
-    figures.mapped.push_back(toMapped);
-    running.push_back({panel ? "kestrum on Wayland" : "the floor client", pid, &figures});
-    return true;
+    if (panel && desktop.CanShowScreen()) {
+        figures.launch.push_back(MillisecondsSince(launched));
+    }
+    figures.committed.push_back(*committed);
+    running.push_back({name, pid, &figures});
+    return pid;
+}
+
+// The program and the floor client under one compositor; each goes first in
+// every other run.
+void LaunchBothOnWayland(WaylandRun& wayland, int run, const std::string& programPath,
+                         const std::string& floorPath, const std::filesystem::path& logs,
+                         std::vector<Running>& running) {
+    const std::string prefix = std::string(wayland.desktop.Name()) + "-" + std::to_string(run);
+    wayland.programLog = std::make_unique<ProtocolLog>(logs / (prefix + "-kestrum.log"));
+    wayland.programPid = 0;
+    for (int turn = 0; turn < 2 && wayland.usable; ++turn) {
+        std::optional<pid_t> pid;
+        if ((turn + run) % 2 == 0) {
+            ProtocolLog floorLog(logs / (prefix + "-floor.log"));
+            pid = LaunchOnWayland(floorPath, floorLog, wayland.desktop, running, wayland.floor,
+                                  std::string("the floor client under ") + wayland.desktop.Name(),
+                                  false);
+        } else {
+            pid = LaunchOnWayland(programPath, *wayland.programLog, wayland.desktop, running,
+                                  wayland.program,
+                                  std::string("kestrum under ") + wayland.desktop.Name(), true);
+            wayland.programPid = pid.value_or(0);
+        }
+        // A program that fails there once would only make every run wait
+        // for it in vain.
+        if (!pid) {
+            std::fprintf(stderr, "desktop_bench: not launched under %s again\n",
+                         wayland.desktop.Name());
+            wayland.usable = false;
+        }
+    }
+}
+
+// Milliseconds from each press of the digit 1, sent by a virtual keyboard,
+// to the program's next commit of a buffer in its protocol log. As on X11,
+// every press changes the picture.
+std::vector<double> KeyToCommit(WaylandRun& wayland, std::mt19937& random) {
+    if (!wayland.desktop.Focus(wayland.programPid)) {
+        Fail(std::string(wayland.desktop.Name()) + " did not give the program the keyboard");
+        return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::uniform_int_distribution<int> pause(15, 45);
+    std::vector<double> latencies;
+    for (int key = 0; key < KEYS_PER_RUN; ++key) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        const uint32_t pressed = LogClockNow();
+        wayland.keyboard->PressKey(XKB_KEY_1);
+        const std::optional<double> latency =
+            wayland.programLog->NextCommittedBuffer(pressed, Clock::now() + SCREEN_TIMEOUT);
+        if (!latency) {
+            break;
+        }
+        latencies.push_back(*latency);
+    }
+    return latencies;
 }
 
 // q ends the program with status 0; the others are killed.
@@ -406,25 +493,53 @@ std::string Verdict(std::optional<double> value, double limit) {
     return *value <= limit ? "met" : "missed";
 }
 
-// `value` against `factor` times `base`, with the ratio shown.
+// `value` against `factor` times `base`, with the ratio shown; only the
+// ratio where no target applies.
 std::string RelativeVerdict(std::optional<double> value, std::optional<double> base, double factor,
-                            const char* baseName) {
+                            const char* baseName, bool judged = true) {
     if (!value || !base || *base <= 0) {
         return "not measured";
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%s: %.3g x %s", *value <= factor * *base ? "met" : "missed",
+    std::snprintf(text, sizeof text, "%s%.3g x %s",
+                  !judged                    ? ""
+                  : *value <= factor * *base ? "met: "
+                                             : "missed: ",
                   *value / *base, baseName);
     return text;
 }
 
 void PrintRow(const std::string& figure, const std::vector<std::string>& cells,
               const std::string& target, const std::string& verdict) {
-    std::printf("%-34s", figure.c_str());
+    std::printf("%-36s", figure.c_str());
     for (const std::string& cell : cells) {
         std::printf(" %-20s", cell.c_str());
     }
     std::printf(" %-22s %s\n", target.c_str(), verdict.c_str());
+}
+
+// The median and 90th percentile of `keys` against their targets;
+// `unmeasured` says why there are none, where it is known.
+void PrintKeyRows(const std::string& figure, const std::vector<double>& keys,
+                  const std::string& unmeasured, bool judged) {
+    const std::optional<double> keyMedian = Median(keys);
+    const std::optional<double> keyP90 =
+        keys.empty() ? std::nullopt : std::optional<double>(Quantile(keys, 0.9));
+    char median[32] = "-";
+    char p90[32] = "-";
+    if (!keys.empty()) {
+        std::snprintf(median, sizeof median, "%.1f", *keyMedian);
+        std::snprintf(p90, sizeof p90, "%.1f", *keyP90);
+    }
+    const auto verdict = [&](std::optional<double> value, double limit) {
+        return !unmeasured.empty() && !value ? unmeasured
+               : judged || !value            ? Verdict(value, limit)
+                                             : std::string("-");
+    };
+    PrintRow(figure + ", median, ms", {median, "-", "-"}, judged ? "<= 6" : "-",
+             verdict(keyMedian, KEY_MEDIAN_MS));
+    PrintRow(figure + ", p90, ms", {p90, "-", "-"}, judged ? "<= 10" : "-",
+             verdict(keyP90, KEY_P90_MS));
 }
 
 void PrintSdlRow(const Figures& program) {
@@ -469,67 +584,68 @@ void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
              "<= 1.5 x sleep loop's",
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
                              IDLE_PER_SLEEP_LOOP, "sleep loop's"));
-    const std::optional<double> keyMedian = Median(keys);
-    const std::optional<double> keyP90 =
-        keys.empty() ? std::nullopt : std::optional<double>(Quantile(keys, 0.9));
-    char median[32] = "-";
-    char p90[32] = "-";
-    if (!keys.empty()) {
-        std::snprintf(median, sizeof median, "%.1f", *keyMedian);
-        std::snprintf(p90, sizeof p90, "%.1f", *keyP90);
-    }
-    PrintRow("key to changed pixels, median, ms", {median, "-", "-"}, "<= 6",
-             Verdict(keyMedian, KEY_MEDIAN_MS));
-    PrintRow("key to changed pixels, p90, ms", {p90, "-", "-"}, "<= 10",
-             Verdict(keyP90, KEY_P90_MS));
+    PrintKeyRows("key to changed pixels", keys, "", true);
 }
 
-// The compositor maps a window at its first committed buffer, which for the
-// program is the finished panel: it presents nothing before.
-void PrintWaylandFigures(const Figures& program, const Figures& floor, const Figures& sleepLoop) {
+// The first committed buffer is, for the program, the finished panel: it
+// presents nothing before. The targets hold without libdecor; with it the
+// figures are printed alone.
+void PrintWaylandFigures(const WaylandRun& wayland, const Figures& sleepLoop) {
+    const Figures& program = wayland.program;
+    const Figures& floor = wayland.floor;
+    const bool judged = !program.decorMapped;
     std::printf(
-        "\nOn Wayland (headless sway) in the same runs, beside a floor client of our own (one "
-        "shared-memory buffer,\nits keymap, a 10 ms loop); launch to the first committed buffer, "
-        "as the compositor maps the window\n\n");
-    PrintRow("figure", {"kestrum, Wayland", "floor client", "sleep loop"}, "target", "verdict");
+        "\nOn Wayland (headless %s%s) in the same runs, beside a floor client of our own (one "
+        "shared-memory buffer,\nits keymap, a 10 ms loop); times from each client's own protocol "
+        "log (WAYLAND_DEBUG=client); key presses: %zu\n\n",
+        wayland.desktop.Name(), judged ? "" : ", the program with libdecor: figures only",
+        wayland.keys.size());
+    const auto target = [&](const char* text) { return judged ? text : "-"; };
+    PrintRow("figure",
+             {std::string("kestrum, ") + wayland.desktop.Name(), "floor client", "sleep loop"},
+             "target", "verdict");
     PrintRow("launch to first commit, ms",
-             {Summary(program.mapped, "%.1f"), Summary(floor.mapped, "%.1f"), "-"},
-             "<= 2 x the floor's",
-             RelativeVerdict(Median(program.mapped), Median(floor.mapped), MAPPED_PER_FLOOR,
-                             "the floor's"));
-    PrintRow("launch to panel on screen, ms", {Summary(program.launch, "%.1f"), "-", "-"}, "-",
-             "-");
+             {Summary(program.committed, "%.1f"), Summary(floor.committed, "%.1f"), "-"},
+             target("<= 2 x the floor's"),
+             RelativeVerdict(Median(program.committed), Median(floor.committed), MAPPED_PER_FLOOR,
+                             "the floor's", judged));
+    if (wayland.desktop.CanShowScreen()) {
+        PrintRow("launch to panel on screen, ms", {Summary(program.launch, "%.1f"), "-", "-"}, "-",
+                 "-");
+    }
     PrintRow("peak RSS (VmHWM), MB",
              {Summary(program.peakMegabytes, "%.1f"), Summary(floor.peakMegabytes, "%.1f"),
               Summary(sleepLoop.peakMegabytes, "%.1f")},
-             "<= 1.5 x the floor's",
+             target("<= 1.5 x the floor's"),
              RelativeVerdict(Median(program.peakMegabytes), Median(floor.peakMegabytes),
-                             PEAK_PER_FLOOR, "the floor's"));
+                             PEAK_PER_FLOOR, "the floor's", judged));
+    const std::optional<double> libraries = Median(program.libraries);
     PrintRow("libraries mapped",
              {Summary(program.libraries, "%.0f"), Summary(floor.libraries, "%.0f"),
               Summary(sleepLoop.libraries, "%.0f")},
-             "<= 12", Verdict(Median(program.libraries), MAPPED_LIBRARIES));
+             target("<= 12"),
+             judged || !libraries ? Verdict(libraries, MAPPED_LIBRARIES) : std::string("-"));
+    const std::optional<double> threads = Highest(program.threads);
     PrintRow("threads",
              {Summary(program.threads, "%.0f"), Summary(floor.threads, "%.0f"),
               Summary(sleepLoop.threads, "%.0f")},
-             "1", Verdict(Highest(program.threads), THREADS));
+             target("1"), judged || !threads ? Verdict(threads, THREADS) : std::string("-"));
     PrintRow("idle CPU over 10 s, % of a core",
              {Summary(program.idlePercent, "%.2f"), Summary(floor.idlePercent, "%.2f"),
               Summary(sleepLoop.idlePercent, "%.2f")},
-             "<= 1.5 x sleep loop's",
+             target("<= 1.5 x sleep loop's"),
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
-                             IDLE_PER_SLEEP_LOOP, "sleep loop's"));
-    PrintRow("key to committed buffer, median, ms", {"-", "-", "-"}, "<= 6", "not measured");
-    PrintRow("key to committed buffer, p90, ms", {"-", "-", "-"}, "<= 10", "not measured");
+                             IDLE_PER_SLEEP_LOOP, "sleep loop's", judged));
+    PrintKeyRows("key to committed buffer", wayland.keys, wayland.noKeys, judged);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 7) {
+    if (argc < 5 || argc == 6) {
         std::fprintf(stderr,
-                     "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [WAYLAND_RUNTIME_DIR "
-                     "FLOOR_CLIENT]\n",
+                     "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [FLOOR_CLIENT "
+                     "WAYLAND_RUNTIME_DIR...]\n",
                      argv[0]);
         return 2;
     }
@@ -537,6 +653,7 @@ int main(int argc, char** argv) {
     const std::string programPath = argv[2];
     const std::string yardstickPath = argv[3];
     const std::string sleepLoopPath = argv[4];
+    const std::string floorPath = argc > 5 ? argv[5] : "";
     display = XOpenDisplay(nullptr);
     int eventBase = 0;
     int errorBase = 0;
@@ -549,25 +666,35 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(NoteError);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    std::unique_ptr<WaylandDesktop> wayland;
-    const std::string floorPath = argc == 7 ? argv[6] : "";
-    if (argc == 7) {
-        wayland = std::make_unique<WaylandDesktop>();
+    std::vector<std::unique_ptr<WaylandRun>> waylands;
+    for (int i = 6; i < argc; ++i) {
+        auto wayland = std::make_unique<WaylandRun>();
         std::string error;
-        if (!wayland->Connect(argv[5], error)) {
+        if (!wayland->desktop.Connect(argv[i], error)) {
             std::fprintf(stderr, "desktop_bench: %s\n", error.c_str());
             return 2;
         }
+        wayland->keyboard = std::make_unique<VirtualInput>();
+        if (!wayland->keyboard->Connect(wayland->desktop.SocketPath(), error)) {
+            std::fprintf(stderr, "desktop_bench: no keys under %s: %s\n", wayland->desktop.Name(),
+                         error.c_str());
+            wayland->keyboard.reset();
+            wayland->noKeys = "no virtual keyboard";
+        }
+        waylands.push_back(std::move(wayland));
     }
+    char logsTemplate[] = "/tmp/kestrum-bench-logs-XXXXXX";
+    if (!waylands.empty() && mkdtemp(logsTemplate) == nullptr) {
+        std::perror("desktop_bench: cannot make a directory for the protocol logs");
+        return 2;
+    }
+    const std::filesystem::path logs = logsTemplate;
 
     std::mt19937 random(6);
     Figures program;
     Figures yardstick;
     Figures sleepLoop;
-    Figures programOnWayland;
-    Figures floor;
     std::vector<double> keys;
-    bool tryWayland = wayland != nullptr;
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "desktop_bench: run %d of %d\n", run, runs);
         std::vector<Running> running;
@@ -581,30 +708,34 @@ int main(int argc, char** argv) {
             LaunchYardstick(yardstickPath, running, yardstick);
             onX11 = LaunchOnX11(programPath, running, program);
         }
-        // A program that fails there once would only make every run wait
-        // for it in vain.
-        // On Wayland too, each goes first in every other run.
-        for (int turn = 0; turn < 2 && tryWayland; ++turn) {
-            const bool floorsTurn = (turn + run) % 2 == 0;
-            if (!LaunchOnWayland(floorsTurn ? floorPath : programPath, *wayland, running,
-                                 floorsTurn ? floor : programOnWayland, !floorsTurn)) {
-                std::fprintf(stderr, "desktop_bench: not launched on Wayland again\n");
-                tryWayland = false;
-            }
+        for (const auto& wayland : waylands) {
+            LaunchBothOnWayland(*wayland, run, programPath, floorPath, logs, running);
         }
         running.push_back({"the sleep loop", Launch(sleepLoopPath), &sleepLoop});
         NoteThreads(running);
         MeasureIdle(running);
-        const bool programIdled =
-            onX11 && std::any_of(running.begin(), running.end(),
-                                 [&](const Running& process) { return process.pid == onX11->pid; });
-        if (programIdled) {
+        const auto idled = [&](pid_t pid) {
+            return pid != 0 &&
+                   std::any_of(running.begin(), running.end(),
+                               [&](const Running& process) { return process.pid == pid; });
+        };
+        if (onX11 && idled(onX11->pid)) {
             const std::vector<double> latencies = KeyToScreen(onX11->window, random);
             if (latencies.size() != KEYS_PER_RUN) {
                 Fail(std::to_string(latencies.size()) + " of " + std::to_string(KEYS_PER_RUN) +
                      " keys reached the screen");
             }
             keys.insert(keys.end(), latencies.begin(), latencies.end());
+        }
+        for (const auto& wayland : waylands) {
+            if (wayland->keyboard && idled(wayland->programPid)) {
+                const std::vector<double> latencies = KeyToCommit(*wayland, random);
+                if (latencies.size() != KEYS_PER_RUN) {
+                    Fail(std::to_string(latencies.size()) + " of " + std::to_string(KEYS_PER_RUN) +
+                         " keys were committed under " + wayland->desktop.Name());
+                }
+                wayland->keys.insert(wayland->keys.end(), latencies.begin(), latencies.end());
+            }
         }
         NoteThreads(running);
         for (const Running& process : running) {
@@ -614,10 +745,14 @@ int main(int argc, char** argv) {
     }
 
     PrintX11Figures(runs, program, yardstick, sleepLoop, keys);
-    if (wayland) {
-        PrintWaylandFigures(programOnWayland, floor, sleepLoop);
+    for (const auto& wayland : waylands) {
+        PrintWaylandFigures(*wayland, sleepLoop);
     }
     std::fflush(stdout);
     XCloseDisplay(display);
+    if (!waylands.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(logs, ignored);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -42,7 +42,7 @@ void PrintRow(const char* figure, const std::vector<double>& sorted) {
     const double median = sorted[sorted.size() / 2];
     std::snprintf(summary, sizeof summary, "%.2f (%.2f-%.2f)", median, sorted.front(),
                   sorted.back());
-    std::printf("%-34s %-20s %-22s %s\n", figure, summary, "<= 20",
+    std::printf("%-36s %-20s %-22s %s\n", figure, summary, "<= 20",
                 median <= PASS_MICROSECONDS ? "met" : "missed");
 }
 
@@ -51,7 +51,7 @@ void PrintRow(const char* figure, const std::vector<double>& sorted) {
 int main(int argc, char** argv) {
     InitRuntime(argc, argv);
     StartUp();
-    std::printf("%-34s %-20s %-22s %s\n", "figure, in memory", "kestrum", "target", "verdict");
+    std::printf("%-36s %-20s %-22s %s\n", "figure, in memory", "kestrum", "target", "verdict");
     TimeBatches(false);  // warms the caches
     const std::vector<double> idle = TimeBatches(false);
     const std::vector<double> typing = TimeBatches(true);

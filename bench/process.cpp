@@ -59,6 +59,8 @@ pid_t Launch(const std::string& path, const LaunchOptions& options) {
     if (pid == 0) {
         if (options.quiet) {
             dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+        } else if (!options.errorLog.empty()) {
+            dup2(open(options.errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
         }
         if ((options.gid && (setgroups(0, nullptr) != 0 || setgid(*options.gid) != 0)) ||
             (options.uid && setuid(*options.uid) != 0)) {

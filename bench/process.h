@@ -19,6 +19,8 @@ struct LaunchOptions {
     std::optional<gid_t> gid;
     // Its standard error goes nowhere: for chatter that is not ours.
     bool quiet = false;
+    // Else, where not empty, its standard error goes to this file.
+    std::string errorLog;
 };
 
 pid_t Launch(const std::string& path, const LaunchOptions& options = {});

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Measures the built program on a private X server, beside xcalc and a bare
-# 10 ms sleep loop, and on a private headless sway where one can start;
+# 10 ms sleep loop, and under a private headless sway and weston where they
+# can start;
 # prints every figure beside its target as met or missed. Usage:
 # bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the number of interleaved runs
 # (9 by default). Exits non-zero only if something could not be measured.
@@ -14,13 +15,15 @@ work=$(mktemp -d)
 xvfb_pid=""
 sway_pid=""
 sway_dir=""
+weston_pid=""
+weston_dir=""
 
 finish() {
-    for pid in $sway_pid $xvfb_pid; do
+    for pid in $weston_pid $sway_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$work" ${sway_dir:+"$sway_dir"}
+    rm -rf "$work" ${sway_dir:+"$sway_dir"} ${weston_dir:+"$weston_dir"}
 }
 trap finish EXIT
 
@@ -44,16 +47,16 @@ if [ "$(id -u)" = 0 ]; then
     as_account=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 
-# Starts a headless sway with its sockets in $sway_dir, or sets $skipped to
+# Starts a headless sway with its sockets in $sway_dir, or adds to $skipped
 # why none could start.
 skipped=""
 start_sway() {
     if ! command -v sway >/dev/null; then
-        skipped="no sway installed"
+        skipped+=" sway: not installed."
         return 1
     fi
     if ! "${as_account[@]}" test -x "$program"; then
-        skipped="the account sway runs as cannot run $program"
+        skipped+=" sway: the account it runs as cannot run $program."
         return 1
     fi
     sway_dir=$(mktemp -d /tmp/kestrum-bench-sway-XXXXXX)
@@ -73,17 +76,49 @@ start_sway() {
         kill -0 "$sway_pid" 2>/dev/null || break
         sleep 0.05
     done
-    skipped="sway did not start: $(tail -n 1 "$work/sway.log")"
+    skipped+=" sway: did not start: $(tail -n 1 "$work/sway.log")."
+    return 1
+}
+
+# Starts a headless weston with its socket in $weston_dir, or adds to
+# $skipped why none could start. It runs as whoever runs this, root
+# included, and has no seat.
+start_weston() {
+    if ! command -v weston >/dev/null; then
+        skipped+=" weston: not installed."
+        return 1
+    fi
+    weston_dir=$(mktemp -d /tmp/kestrum-bench-weston-XXXXXX)
+    env -i PATH="$PATH" HOME="$weston_dir" XDG_RUNTIME_DIR="$weston_dir" \
+        weston --backend=headless-backend.so --use-pixman --socket=wayland-bench --idle-time=0 \
+        >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    # Its shell's client is started once the socket is there.
+    for _ in $(seq 100); do
+        if [ -S "$weston_dir/wayland-bench" ] && grep -q 'weston-desktop-shell' "$work/weston.log"
+        then
+            return 0
+        fi
+        kill -0 "$weston_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    skipped+=" weston: did not start: $(tail -n 1 "$work/weston.log")."
     return 1
 }
 
 wayland=()
 if start_sway; then
-    wayland=("$sway_dir" "$(realpath "$build_dir/bench/floor_client")")
+    wayland+=("$sway_dir")
+fi
+if start_weston; then
+    wayland+=("$weston_dir")
+fi
+if [ ${#wayland[@]} -gt 0 ]; then
+    wayland=("$(realpath "$build_dir/bench/floor_client")" "${wayland[@]}")
 fi
 
 echo "kestrum: $program; yardstick: $yardstick; $(nproc) processors"
-[ -z "$skipped" ] || echo "Wayland: skipped, $skipped"
+[ -z "$skipped" ] || echo "Wayland skipped:$skipped"
 status=0
 DISPLAY=":$(head -n 1 "$work/display")" "$build_dir/bench/desktop_bench" "$runs" "$program" \
     "$yardstick" "$build_dir/bench/sleep_loop" "${wayland[@]}" || status=$?

@@ -20,8 +20,8 @@ namespace {
 constexpr char IPC_MAGIC[] = "i3-ipc";
 constexpr size_t IPC_MAGIC_LENGTH = sizeof IPC_MAGIC - 1;
 constexpr size_t IPC_HEADER_LENGTH = IPC_MAGIC_LENGTH + 2 * sizeof(uint32_t);
-constexpr unsigned IPC_SUBSCRIBE = 2;
-constexpr uint32_t IPC_WINDOW_EVENT = 0x80000003;
+constexpr unsigned IPC_COMMAND = 0;
+constexpr auto IPC_PATIENCE = std::chrono::seconds(5);
 
 constexpr unsigned PANEL_GRAY = 0xB4B9A7;
 constexpr long PANEL_PIXELS = 320 * 240 / 2;
@@ -77,25 +77,47 @@ bool WaylandDesktop::Connect(const std::string& runtimeDir, std::string& error) 
             ipcPath = entry.path();
         }
     }
+    if (waylandSocket_.empty()) {
+        error = "no compositor's socket in " + runtimeDir;
+        return false;
+    }
+    if (ipcPath.empty()) {
+        return true;
+    }
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (waylandSocket_.empty() || ipcPath.empty() || ipcPath.size() >= sizeof address.sun_path) {
-        error = "no compositor's sockets in " + runtimeDir;
+    if (ipcPath.size() >= sizeof address.sun_path) {
+        error = "the IPC socket's path is too long: " + ipcPath;
         return false;
     }
     std::strcpy(address.sun_path, ipcPath.c_str());
     ipc_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (ipc_ < 0 || connect(ipc_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        !Send(IPC_SUBSCRIBE, "[\"window\"]")) {
+    if (ipc_ < 0 || connect(ipc_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         error = "cannot reach the compositor at " + ipcPath + ": " + std::strerror(errno);
         return false;
     }
-    const std::optional<std::string> reply = Receive(Clock::now() + std::chrono::seconds(5));
-    if (!reply || JsonScalar(*reply, "success") != "true") {
-        error = "the compositor refused to report window events";
+    return true;
+}
+
+const char* WaylandDesktop::Name() const {
+    return ipc_ >= 0 ? "sway" : "weston";
+}
+
+std::string WaylandDesktop::SocketPath() const {
+    return runtimeDir_ + "/" + waylandSocket_;
+}
+
+bool WaylandDesktop::CanShowScreen() const {
+    return ipc_ >= 0;
+}
+
+// The reply to a command is a list of results, one a command.
+bool WaylandDesktop::Focus(pid_t pid) {
+    if (ipc_ < 0 || !Send(IPC_COMMAND, "[pid=" + std::to_string(pid) + "] focus")) {
         return false;
     }
-    return true;
+    const std::optional<std::string> reply = Receive(Clock::now() + IPC_PATIENCE);
+    return reply && JsonScalar(*reply, "success") == "true";
 }
 
 LaunchOptions WaylandDesktop::ClientOptions() const {
@@ -141,22 +163,6 @@ std::optional<std::string> WaylandDesktop::Receive(Clock::time_point deadline) {
         }
         received_.append(buffer, static_cast<size_t>(count));
     }
-}
-
-void WaylandDesktop::ForgetEvents() {
-    while (Receive(Clock::now())) {
-    }
-}
-
-// Every message after the subscription's reply is a window event.
-bool WaylandDesktop::WaitForWindow(pid_t pid, Clock::time_point deadline) {
-    while (const std::optional<std::string> event = Receive(deadline)) {
-        if (JsonScalar(*event, "change") == "new" &&
-            JsonScalar(*event, "pid") == std::to_string(pid)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool WaylandDesktop::ShowsPanel() const {

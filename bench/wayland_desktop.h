@@ -1,6 +1,7 @@
-// A headless compositor the benchmark talks to: when the program's window
-// maps, and whether the screen then shows the panel. The compositor runs as
-// the owner of its runtime directory and keeps its sockets in there.
+// A headless compositor the benchmark runs clients under: sway, which
+// answers commands on its IPC socket and lets grim take screenshots, or
+// weston, which does neither. The compositor runs as the owner of its
+// runtime directory and keeps its sockets in there.
 #pragma once
 
 #include <sys/types.h>
@@ -17,20 +18,23 @@ class WaylandDesktop {
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;
     ~WaylandDesktop();
 
-    // Subscribes to the compositor's window events; false with `error` set
-    // if the directory holds no compositor that answers.
+    // False with `error` set if the directory holds no compositor's socket,
+    // or sway's IPC socket does not answer.
     bool Connect(const std::string& runtimeDir, std::string& error);
+    // "sway" or "weston".
+    const char* Name() const;
+    // The path of its Wayland socket.
+    std::string SocketPath() const;
     // A client of the compositor, with no X display to fall back on, run as
     // the compositor's account.
     LaunchOptions ClientOptions() const;
-    // Forgets the windows mapped so far, so that the next one seen is the new
-    // program's.
-    void ForgetEvents();
-    // Waits until the compositor maps a window of `pid`: it does so once the
-    // first picture is committed.
-    bool WaitForWindow(pid_t pid, Clock::time_point deadline);
+    // Whether screenshots can be taken (sway).
+    bool CanShowScreen() const;
     // A screenshot shows the panel's gray over most of a 320x240 window.
     bool ShowsPanel() const;
+    // Gives the keyboard to the window of `pid`; false where the compositor
+    // takes no such command or refused it.
+    bool Focus(pid_t pid);
 
   private:
     bool Send(unsigned type, const std::string& payload);
@@ -41,6 +45,6 @@ class WaylandDesktop {
     std::string waylandSocket_;  // its name in the runtime directory
     uid_t uid_ = 0;
     gid_t gid_ = 0;
-    int ipc_ = -1;
+    int ipc_ = -1;  // sway's only
     std::string received_;
 };
