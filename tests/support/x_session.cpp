@@ -6,8 +6,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,15 +16,13 @@
 #include <map>
 #include <thread>
 
-#include "assets/glyphs.h"
-#include "screen/screen.h"
+#include "glyph_reading.h"
+#include "xvfb.h"
 
 namespace {
 
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(5);
 // Several passes of a loop that polls the mouse every 10 ms.
 constexpr auto BUTTON_HOLD = std::chrono::milliseconds(40);
-constexpr int SERVER_START_MILLISECONDS = 10000;
 // How long a window manager may take to frame a window once it runs.
 constexpr auto PROBE_PATIENCE = std::chrono::milliseconds(2000);
 // A request's source in EWMH messages: a pager or the user, not the program.
@@ -37,19 +33,6 @@ int lastXError = 0;
 int RecordXError(Display* /*display*/, XErrorEvent* event) {
     lastXError = event->error_code;
     return 0;
-}
-
-// Reads the display number Xvfb writes once it is ready to take clients.
-bool ReadDisplayNumber(int fd, std::string& number) {
-    pollfd ready = {fd, POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, SERVER_START_MILLISECONDS) == 1 && read(fd, &c, 1) == 1) {
-        if (c == '\n') {
-            return !number.empty();
-        }
-        number += c;
-    }
-    return false;
 }
 
 // The window a property of type WINDOW names, or 0.
@@ -219,19 +202,6 @@ std::ostream& operator<<(std::ostream& stream, const Rectangle& rectangle) {
                   << rectangle.y;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-}
-
 XSession::~XSession() {
     if (serverStopped_) {
         kill(server_.Pid(), SIGCONT);
@@ -252,27 +222,18 @@ XSession::~XSession() {
 }
 
 ::testing::AssertionResult XSession::StartServer(const SessionOptions& options) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return ::testing::AssertionFailure() << "pipe2 failed";
-    }
-    std::string error;
-    std::vector<std::string> command = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                                        options.screen, "-nolisten",  "tcp", "-noreset"};
-    command.insert(command.end(), options.serverArguments.begin(), options.serverArguments.end());
+    std::vector<std::string> serverOptions = {"-screen",   "0",   options.screen,
+                                              "-nolisten", "tcp", "-noreset"};
+    serverOptions.insert(serverOptions.end(), options.serverArguments.begin(),
+                         options.serverArguments.end());
     if (options.overTcp) {
-        command.insert(command.end(), {"-listen", "tcp"});
+        serverOptions.insert(serverOptions.end(), {"-listen", "tcp"});
     }
-    command.insert(command.begin(), options.serverWrapper.begin(), options.serverWrapper.end());
-    const bool started = server_.Start(command, {}, error, pipeFds[1]);
-    close(pipeFds[1]);
-    std::string number;
-    const bool ready = started && ReadDisplayNumber(pipeFds[0], number);
-    close(pipeFds[0]);
-    if (!ready) {
-        return ::testing::AssertionFailure() << "Xvfb did not start: " << error << server_.Output();
+    ::testing::AssertionResult started =
+        StartXvfb(server_, serverOptions, displayName_, options.serverWrapper);
+    if (!started) {
+        return started;
     }
-    displayName_ = ":" + number;
     XSetErrorHandler(RecordXError);
     display_ = XOpenDisplay(displayName_.c_str());
     if (display_ == nullptr) {
@@ -618,31 +579,15 @@ uint32_t XSession::PixelAt(int x, int y) {
 
 bool XSession::CellMatchesGlyph(int row, int column, uint8_t code, uint32_t foreground,
                                 uint32_t background) {
-    const Picture cell =
-        CaptureArea(CELL_WIDTH * (column - 1), CELL_HEIGHT * (row - 1), CELL_WIDTH, CELL_HEIGHT);
-    if (cell.pixels.empty()) {
-        return false;
-    }
-    for (int y = 0; y < CELL_HEIGHT; ++y) {
-        for (int x = 0; x < CELL_WIDTH; ++x) {
-            const bool ink = (GLYPHS_8X16[code][y] & (0x80 >> x)) != 0;
-            if (cell.At(x, y) != (ink ? foreground : background)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return CellsMatchText(row, column, std::string(1, static_cast<char>(code)), foreground,
+                          background);
 }
 
 bool XSession::CellsMatchText(int row, int column, const std::string& text, uint32_t foreground,
                               uint32_t background) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!CellMatchesGlyph(row, column + static_cast<int>(i), static_cast<uint8_t>(text[i]),
-                              foreground, background)) {
-            return false;
-        }
-    }
-    return true;
+    const CellArea area = TextCells(row, column, text.size());
+    return ShowsText(CaptureArea(area.x, area.y, area.width, area.height), text, foreground,
+                     background);
 }
 
 std::string XSession::Title() {
