@@ -4,15 +4,11 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "panel_view.h"
 #include "x_session.h"
 
 namespace {
-
-// Longer than the window library takes to report a change of focus.
-constexpr auto FOCUS_REPORT_DELAY = std::chrono::milliseconds(500);
 
 TEST(Calculator, TypedWidthGivesTheHeight) {
     XSession session;
@@ -52,11 +48,10 @@ TEST(Calculator, TypicalUseByClicksAndKeys) {
 TEST(Calculator, FirstClickSelectsAtOnce) {
     XSession session;
     ASSERT_TRUE(session.Launch());
+    // The server queues the loss of the focus to the program ahead of the
+    // click that follows it, so the click comes to a window that knows it
+    // is not the active one.
     session.Unfocus();
-    // The calculator shows nothing of its focus, and a window library may
-    // report its loss late (SDL by some 200 ms); the input test waits for it
-    // in the mouse report instead.
-    std::this_thread::sleep_for(FOCUS_REPORT_DELAY);
     session.Click(BOX_X, HEIGHT_BOX.y);
     EXPECT_TRUE(WaitFor([&] { return session.PixelAt(FRAME_LEFT, 47) == HIGHLIGHT_CYAN; }));
     session.Focus();  // for the quit key

@@ -25,7 +25,6 @@ TEST_F(WindowTest, HasItsTitleAndA320By240ClientArea) {
     EXPECT_EQ(session.ClientHeight(), 240);
 }
 
-// Nothing is ever dropped on the window, so it offers to take no drops.
 // Each backend is a module loaded only where it serves.
 TEST_F(WindowTest, LoadsNothingOfWaylandOnX11) {
     EXPECT_TRUE(MapsFile(session.ProgramPid(), "kestrum-x11.so"));
@@ -50,6 +49,7 @@ TEST(WindowWithoutSharedMemory, ShowsThePanelAndTakesKeys) {
     EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
 }
 
+// Nothing is ever dropped on the window, so it offers to take no drops.
 TEST_F(WindowTest, TakesNoDrops) {
     EXPECT_FALSE(session.HasProperty("XdndAware"));
 }

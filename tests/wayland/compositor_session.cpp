@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "assets/glyphs.h"
+#include "glyph_reading.h"
 #include "kwin_session.h"
 #include "mutter_session.h"
 #include "panel_view.h"
@@ -86,21 +86,6 @@ std::string RunTool(const std::vector<std::string>& command,
     }
     tool.WaitForExit(DEFAULT_TIMEOUT);
     return tool.Output();
-}
-
-Picture Crop(const Picture& picture, int x, int y, int width, int height) {
-    Picture area;
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > picture.width ||
-        y + height > picture.height) {
-        return area;
-    }
-    area.width = width;
-    area.height = height;
-    for (int row = y; row < y + height; ++row) {
-        const auto first = picture.pixels.begin() + static_cast<size_t>(row) * picture.width + x;
-        area.pixels.insert(area.pixels.end(), first, first + width);
-    }
-    return area;
 }
 
 CompositorSession::~CompositorSession() {
@@ -194,21 +179,9 @@ void CompositorSession::KillCompositor() {
 
 bool CompositorSession::CellsMatchText(int row, int column, const std::string& text,
                                        uint32_t foreground, uint32_t background) {
-    const Picture picture = Capture();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int left = CELL_WIDTH * (column - 1 + static_cast<int>(i));
-        const int top = CELL_HEIGHT * (row - 1);
-        for (int y = 0; y < CELL_HEIGHT; ++y) {
-            for (int x = 0; x < CELL_WIDTH; ++x) {
-                const bool ink = (GLYPHS_8X16[static_cast<uint8_t>(text[i])][y] & (0x80 >> x)) != 0;
-                if (left + x >= picture.width || top + y >= picture.height ||
-                    picture.At(left + x, top + y) != (ink ? foreground : background)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
+    const CellArea area = TextCells(row, column, text.size());
+    return ShowsText(Crop(Capture(), area.x, area.y, area.width, area.height), text, foreground,
+                     background);
 }
 
 int CompositorSession::WaitForExit(std::chrono::milliseconds timeout) {

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "x_session.h"  // Picture, WaitFor
+#include "picture.h"
+#include "wait.h"
 
 enum class Compositor {
     SWAY,           // headless, with virtual keyboard and pointer, screenshots
@@ -128,5 +129,3 @@ std::string RunTool(const std::vector<std::string>& command,
 std::string FindEntry(const std::string& directory, const std::string& prefix,
                       const std::string& avoid);
 std::string ShellQuoted(const std::string& text);
-// The area (x, y, width, height) of `picture`, empty where it does not lie inside.
-Picture Crop(const Picture& picture, int x, int y, int width, int height);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "x_session.h"  // Picture
+#include "picture.h"
 
 // The picture in a PNG file, alpha dropped; empty where it cannot be read.
 Picture ReadPng(const std::string& path);

@@ -13,6 +13,7 @@
 
 #include "compositor_session.h"
 #include "panel_view.h"
+#include "x_session.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ constexpr std::chrono::milliseconds CLIPBOARD_PACE{200};
 // Past every compositor's repeat delay (sway's 600 ms, mutter's 500), for
 // a few repeats at their rates.
 constexpr std::chrono::milliseconds KEY_HELD{1200};
-
-bool ShowsInBox(CompositorSession& session, const Box& box, const std::string& text) {
-    const size_t blanks = text.size() < BOX_CELLS ? BOX_CELLS - text.size() : 0;
-    return WaitFor([&] {
-        return session.CellsMatchText(box.textRow, VALUE_COLUMN, text + std::string(blanks, ' '),
-                                      BLACK, WHITE);
-    });
-}
 
 // What another client reads from the clipboard. Where the compositor lets
 // only the focused client read it, wl-paste takes the focus for the while;
@@ -231,7 +224,7 @@ TEST_P(SeatedCompositor, KeysAloneGiveTheProportion) {
     ASSERT_TRUE(session->Launch());
     TypeProportion(*session);
     if (pictured) {
-        EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "1080"));
+        EXPECT_TRUE(EventuallyShows(*session, HEIGHT_BOX, "1080"));
     }
     session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
     EXPECT_TRUE(ClipboardComesToHold(*session, "1920x1080"));
@@ -263,8 +256,8 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
     }
     session->PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
     if (pictured) {
-        EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "1280"));
-        EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "720"));
+        EXPECT_TRUE(EventuallyShows(*session, WIDTH_BOX, "1280"));
+        EXPECT_TRUE(EventuallyShows(*session, HEIGHT_BOX, "720"));
     }
     EXPECT_TRUE(copy.Running()) << "the paste took the selection";
     EXPECT_EQ(ReadClipboard(*session), "1280");
@@ -313,16 +306,16 @@ TEST_P(SeatedCompositor, HeldKeyRepeatsUntilReleased) {
     ASSERT_TRUE(session->Launch());
     session->TypeText("9999");
     if (pictured) {
-        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "9999"));
+        ASSERT_TRUE(EventuallyShows(*session, WIDTH_BOX, "9999"));
     }
     session->HoldKey(XKB_KEY_BackSpace, true);
     std::this_thread::sleep_for(KEY_HELD);
     session->HoldKey(XKB_KEY_BackSpace, false);
     session->TypeText("7");
     if (pictured) {
-        ASSERT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7"));
+        ASSERT_TRUE(EventuallyShows(*session, WIDTH_BOX, "7"));
         std::this_thread::sleep_for(KEY_HELD);
-        EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "7")) << "a key let go still repeats";
+        EXPECT_TRUE(EventuallyShows(*session, WIDTH_BOX, "7")) << "a key let go still repeats";
     }
     EXPECT_TRUE(ClipboardComesToHold(*session, "7x7",
                                      [&] { session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL}); }));
@@ -357,10 +350,10 @@ TEST_P(PointedCompositor, TypicalUseByClicksAndKeys) {
                                     std::pair{RATIO_H_BOX, "9"}}) {
         session->Click(BOX_X, box.y);
         session->TypeText(text);
-        ASSERT_TRUE(ShowsInBox(*session, box, text));
+        ASSERT_TRUE(EventuallyShows(*session, box, text));
     }
-    EXPECT_TRUE(ShowsInBox(*session, HEIGHT_BOX, "1080"));
-    EXPECT_TRUE(ShowsInBox(*session, WIDTH_BOX, "1920"));
+    EXPECT_TRUE(EventuallyShows(*session, HEIGHT_BOX, "1080"));
+    EXPECT_TRUE(EventuallyShows(*session, WIDTH_BOX, "1920"));
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }

@@ -1,12 +1,12 @@
 #include "weston_session.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
 
 #include "png_picture.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -34,30 +34,17 @@ bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
 }  // namespace
 
 ::testing::AssertionResult WestonSession::StartXServer() {
-    int displayPipe[2];
-    if (pipe(displayPipe) != 0) {
-        return ::testing::AssertionFailure() << "no pipe for the X server's display number";
+    ::testing::AssertionResult started =
+        StartXvfb(xServer_,
+                  {"-screen", "0",
+                   std::to_string(OUTPUT_WIDTH + X_MARGIN) + "x" +
+                       std::to_string(OUTPUT_HEIGHT + X_MARGIN) + "x24",
+                   "-nolisten", "tcp"},
+                  displayName_);
+    if (!started) {
+        return started;
     }
     std::string error;
-    const bool started = xServer_.Start({"Xvfb", "-displayfd", "3", "-screen", "0",
-                                         std::to_string(OUTPUT_WIDTH + X_MARGIN) + "x" +
-                                             std::to_string(OUTPUT_HEIGHT + X_MARGIN) + "x24",
-                                         "-nolisten", "tcp"},
-                                        {}, error, displayPipe[1]);
-    close(displayPipe[1]);
-    std::string number;
-    pollfd readable = {displayPipe[0], POLLIN, 0};
-    char byte = 0;
-    while (started && poll(&readable, 1, static_cast<int>(DEFAULT_TIMEOUT.count())) > 0 &&
-           read(displayPipe[0], &byte, 1) == 1 && byte != '\n') {
-        number += byte;
-    }
-    close(displayPipe[0]);
-    if (number.empty()) {
-        return ::testing::AssertionFailure()
-               << "Xvfb did not start: " << error << xServer_.Output();
-    }
-    displayName_ = ":" + number;
     if (!input_.Connect(displayName_, error)) {
         return ::testing::AssertionFailure() << error;
     }

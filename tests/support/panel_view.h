@@ -1,11 +1,15 @@
 // What the end-to-end tests know of the calculator's panel: its colours, its
-// value boxes, and how to read and fill them through the real window.
+// value boxes, and how to read and fill them through the real window. A
+// session is any that reads text cells and types and clicks: the X one or
+// a compositor's.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "x_session.h"
+#include "wait.h"
 
 constexpr uint32_t BLACK = 0x000000;
 constexpr uint32_t WHITE = 0xFFFFFF;
@@ -31,21 +35,23 @@ constexpr Box RATIO_H_BOX = {8, 120};
 
 // The box shows `text` and blanks after it, so nothing longer it showed
 // before has left a glyph behind.
-inline bool BoxShows(XSession& session, const Box& box, const std::string& text) {
+template <typename Session>
+bool BoxShows(Session& session, const Box& box, const std::string& text) {
     const size_t blanks = text.size() < BOX_CELLS ? BOX_CELLS - text.size() : 0;
     return session.CellsMatchText(box.textRow, VALUE_COLUMN, text + std::string(blanks, ' '), BLACK,
                                   WHITE);
 }
 
-inline bool EventuallyShows(XSession& session, const Box& box, const std::string& text) {
+template <typename Session>
+bool EventuallyShows(Session& session, const Box& box, const std::string& text) {
     return WaitFor([&] { return BoxShows(session, box, text); });
 }
 
 // Selects the box and types `text` into it, then waits until the box shows
 // it: the program takes one key a pass, and a click it saw before the last
 // key would send that key to the newly selected box.
-inline ::testing::AssertionResult TypeInto(XSession& session, const Box& box,
-                                           const std::string& text) {
+template <typename Session>
+::testing::AssertionResult TypeInto(Session& session, const Box& box, const std::string& text) {
     session.Click(BOX_X, box.y);
     session.TypeText(text);
     if (!EventuallyShows(session, box, text)) {

@@ -3,10 +3,11 @@
 // from the window's own pixels.
 //
 //     XSession session;
-//     ASSERT_TRUE(session.Launch());   // server, program, window, first frame, focus
+//     ASSERT_TRUE(session.Launch());  // server, program, window, first frame, focus
 //     session.TypeText("1920");
-//     EXPECT_TRUE(session.WaitFor([&] { return session.CellMatchesGlyph(2, 11, '1', 0, 0xFFFFFF);
-//     })); session.TypeText("q"); EXPECT_EQ(session.WaitForExit(), 0);
+//     EXPECT_TRUE(WaitFor([&] { return session.CellsMatchText(2, 11, "1920", 0, 0xFFFFFF); }));
+//     session.TypeText("q");
+//     EXPECT_EQ(session.WaitForExit(), 0);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,24 +20,12 @@
 #include <vector>
 
 #include "child_process.h"
+#include "picture.h"
+#include "wait.h"
 
 // Xlib's own headers stay out of the tests: their macros (None, Bool, Status)
 // clash with much else.
 struct _XDisplay;
-
-constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{10000};
-
-// The window's client area, 0x00RRGGBB row by row.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool operator==(const Picture& other) const {
-        return width == other.width && height == other.height && pixels == other.pixels;
-    }
-};
 
 // A window manager the test starts on its server, or none.
 // STAND_IN is the tests' own, which SessionOptions::managerArguments may
@@ -93,10 +82,6 @@ struct SizeHints {
     int maxWidth = 0;
     int maxHeight = 0;
 };
-
-// Polls `condition` until it holds or `timeout` has passed; true if it held.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
 
 class XSession {
   public:
