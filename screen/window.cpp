@@ -1,4 +1,4 @@
-// Chooses the backend and hands each verb to it.
+// Chooses the backend the environment asks for and loads its module.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -8,8 +8,6 @@
 #include "backend.h"
 
 namespace {
-
-const WindowBackend* chosen = nullptr;
 
 struct BackendModule {
     const char* name;  // as KESTRUM_BACKEND names it
@@ -62,7 +60,8 @@ void* LoadBackend(const BackendModule& module, const WindowBackend*& backend, st
 
 // A backend that does not serve is unloaded again, its window system's
 // libraries with it.
-OpenResult OpenWith(const BackendModule& module, Window& window, std::string& error) {
+OpenResult OpenWith(const BackendModule& module, ScreenWindow& window, std::string& error,
+                    const WindowBackend*& chosen) {
     const WindowBackend* backend = nullptr;
     void* library = LoadBackend(module, backend, error);
     if (library == nullptr) {
@@ -77,56 +76,41 @@ OpenResult OpenWith(const BackendModule& module, Window& window, std::string& er
     return result;
 }
 
-}  // namespace
-
 // As the toolkits do: Wayland where the session is a Wayland one, X11
 // otherwise or where Wayland does not answer.
-bool WindowOpen(Window& window, std::string& error) {
+OpenResult OpenAsChosen(ScreenWindow& window, std::string& error, const WindowBackend*& chosen) {
     const std::string named = EnvironmentValue("KESTRUM_BACKEND");
     for (const BackendModule* module : {&X11_MODULE, &WAYLAND_MODULE}) {
         if (named == module->name) {
-            return OpenWith(*module, window, error) == OpenResult::Opened;
+            return OpenWith(*module, window, error, chosen);
         }
     }
     if (!named.empty()) {
         error = "KESTRUM_BACKEND is \"" + named + "\", where x11 or wayland was expected";
-        return false;
+        return OpenResult::Failed;
     }
     if (EnvironmentValue("WAYLAND_DISPLAY").empty()) {
-        const OpenResult x11 = OpenWith(X11_MODULE, window, error);
+        const OpenResult x11 = OpenWith(X11_MODULE, window, error, chosen);
         if (x11 == OpenResult::NoDisplay) {
             error += " and no Wayland compositor to connect to";
         }
-        return x11 == OpenResult::Opened;
+        return x11;
     }
     std::string waylandError;
-    const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError);
+    const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError, chosen);
     if (wayland != OpenResult::NoDisplay) {
         error = waylandError;
-        return wayland == OpenResult::Opened;
+        return wayland;
     }
     std::string x11Error;
-    const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error);
+    const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error, chosen);
     error = x11 == OpenResult::NoDisplay ? x11Error + " and " + waylandError : x11Error;
-    return x11 == OpenResult::Opened;
+    return x11;
 }
 
-void WindowWait(Window& window, int milliseconds) {
-    chosen->wait(window, milliseconds);
-}
+}  // namespace
 
-void WindowBeep(Window& window, int hertz, int milliseconds) {
-    chosen->beep(window, hertz, milliseconds);
-}
-
-void WindowRequestClipboard(Window& window) {
-    chosen->requestClipboard(window);
-}
-
-void WindowWriteClipboard(Window& window, const std::string& utf8) {
-    chosen->writeClipboard(window, utf8);
-}
-
-void WindowClose(Window& window) {
-    chosen->close(window);
+const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error) {
+    const WindowBackend* chosen = nullptr;
+    return OpenAsChosen(window, error, chosen) == OpenResult::Opened ? chosen : nullptr;
 }

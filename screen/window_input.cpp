@@ -10,7 +10,7 @@ constexpr unsigned char DELETE_CODE = 127;
 
 // Code page 437 draws pictures for the control bytes; typed as text they
 // must not act like the keys those bytes stand for.
-void QueueTypedText(Window& window, const std::string& utf8) {
+void QueueTypedText(ScreenWindow& window, const std::string& utf8) {
     for (const char byte : Utf8ToCodePage437(utf8)) {
         const auto code = static_cast<unsigned char>(byte);
         if (code >= FIRST_PRINTABLE && code != DELETE_CODE) {
@@ -19,11 +19,11 @@ void QueueTypedText(Window& window, const std::string& utf8) {
     }
 }
 
-void QueueCloseRequest(Window& window) {
+void QueueCloseRequest(ScreenWindow& window) {
     PushCloseRequest(window.keys);
 }
 
-void ReportMouse(Window& window, const MouseReport& report, int pressed) {
+void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed) {
     window.mouse = report;
     if (pressed != 0 && !window.press.waiting) {
         window.press.waiting = true;

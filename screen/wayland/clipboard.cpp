@@ -129,7 +129,7 @@ constexpr wl_data_source_listener SOURCE_LISTENER = {
 
 void FinishPaste(bool complete) {
     if (complete) {
-        Window& window = *client.window;
+        ScreenWindow& window = *client.window;
         window.paste.arrived = true;
         window.paste.utf8 =
             clipboard.pasteLatin1 ? Latin1ToUtf8(clipboard.pasteBytes) : clipboard.pasteBytes;
@@ -166,7 +166,7 @@ void ReleaseClipboard() {
 }
 
 void RequestPaste() {
-    Window& window = *client.window;
+    ScreenWindow& window = *client.window;
     if (clipboard.source != nullptr) {
         window.paste.arrived = true;
         window.paste.utf8 = clipboard.copied;

@@ -259,7 +259,7 @@ void Disconnect() {
     client = WaylandClient();
 }
 
-OpenResult Open(Window& window, std::string& error) {
+OpenResult Open(ScreenWindow& window, std::string& error) {
     client.window = &window;
     client.display = wl_display_connect(nullptr);
     if (client.display == nullptr) {
@@ -299,25 +299,25 @@ OpenResult Open(Window& window, std::string& error) {
     return OpenResult::Opened;
 }
 
-void Wait(Window& /*window*/, int milliseconds) {
+void Wait(ScreenWindow& /*window*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // Silence: the tone's length is kept as a wait.
-void Beep(Window& /*window*/, int /*hertz*/, int milliseconds) {
+void Beep(ScreenWindow& /*window*/, int /*hertz*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
-void RequestClipboard(Window& /*window*/) {
+void RequestClipboard(ScreenWindow& /*window*/) {
     RequestPaste();
 }
 
-void WriteClipboard(Window& /*window*/, const std::string& utf8) {
+void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8) {
     OfferCopy(utf8);
     Flush();
 }
 
-void Close(Window& /*window*/) {
+void Close(ScreenWindow& /*window*/) {
     ReleaseClipboard();
     ReleaseKeyboard();
     ReleasePointer();

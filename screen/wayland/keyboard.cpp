@@ -129,7 +129,7 @@ std::string TypedText(uint32_t code) {
 }
 
 void HandlePress(uint32_t code, bool repeat) {
-    Window& window = *client.window;
+    ScreenWindow& window = *client.window;
     KeyModifiers modifiers;
     modifiers.shift = IsActive(XKB_MOD_NAME_SHIFT);
     modifiers.control = IsActive(XKB_MOD_NAME_CTRL);

@@ -180,7 +180,7 @@ void ReleasePointer() {
 // Outside the picture, or while the window is inactive, x, y and the wheel
 // are -1 and no button is held.
 void UpdateMouse(int pressed) {
-    Window& window = *client.window;
+    ScreenWindow& window = *client.window;
     const bool active = client.keyboard.focused || client.keyboard.keyboard == nullptr;
     int x = 0;
     int y = 0;

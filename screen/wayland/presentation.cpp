@@ -201,7 +201,7 @@ bool CreateSurface(std::string& /*error*/) {
 // scale does not divide it, the surface takes the picture's pixels as they
 // are and the compositor scales them up.
 void UpdateSurfaceSize() {
-    const Window& window = *client.window;
+    const ScreenWindow& window = *client.window;
     const Raster& picture = window.framebuffer;
     const int outputScale = OutputScale();
     const int scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;

@@ -77,7 +77,7 @@ bool AwaitServer(long long remaining) {
     return ppoll(&server, 1, &timeout, nullptr) > 0;
 }
 
-bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
+bool ReadProperty32(Window window, Atom property, Atom type, long limit,
                     std::vector<unsigned long>& items) {
     Atom actualType = None;
     int format = 0;
@@ -110,7 +110,7 @@ ServerTalk::~ServerTalk() {
     talkingToServer = 0;
 }
 
-bool EndSignalled(Window& window) {
+bool EndSignalled(ScreenWindow& window) {
     if (closeSignalled == 0) {
         return false;
     }
@@ -306,7 +306,7 @@ void SetIdentity(const std::string& title) {
 
 // Outside the picture, or while the window is inactive, x, y and the wheel
 // are -1 and no button is held.
-void UpdateMouse(Window& window, int pressed = 0) {
+void UpdateMouse(ScreenWindow& window, int pressed = 0) {
     int x = 0;
     int y = 0;
     if (!pointer.focused || !pointer.inside ||
@@ -331,7 +331,7 @@ int ButtonBit(unsigned button) {
     }
 }
 
-void HandleButtonPress(Window& window, const XButtonEvent& event) {
+void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event) {
     pointer.x = event.x;
     pointer.y = event.y;
     pointer.inside = true;
@@ -353,14 +353,14 @@ void HandleButtonPress(Window& window, const XButtonEvent& event) {
     UpdateMouse(window, bit);
 }
 
-void HandleButtonRelease(Window& window, const XButtonEvent& event) {
+void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event) {
     pointer.x = event.x;
     pointer.y = event.y;
     pointer.buttons &= ~ButtonBit(event.button);
     UpdateMouse(window);
 }
 
-void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
+void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
     connection.lastEventTime = event.time;
     if (HandlePastePart(window, event)) {
         return;
@@ -374,7 +374,7 @@ void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
     }
 }
 
-void HandleClientMessage(Window& window, XClientMessageEvent& event) {
+void HandleClientMessage(ScreenWindow& window, XClientMessageEvent& event) {
     if (event.message_type != connection.atoms[WM_PROTOCOLS]) {
         return;
     }
@@ -389,7 +389,7 @@ void HandleClientMessage(Window& window, XClientMessageEvent& event) {
     }
 }
 
-void HandleConfigure(Window& window, const XConfigureEvent& event) {
+void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
     if (event.width != presentation.surfaceWidth || event.height != presentation.surfaceHeight) {
         presentation.surfaceWidth = event.width;
         presentation.surfaceHeight = event.height;
@@ -403,7 +403,7 @@ void HandleConfigure(Window& window, const XConfigureEvent& event) {
     }
 }
 
-void HandleEvent(Window& window, XEvent& event) {
+void HandleEvent(ScreenWindow& window, XEvent& event) {
     switch (event.type) {
         case KeyPress:
             connection.lastEventTime = event.xkey.time;
@@ -486,7 +486,7 @@ void HandleEvent(Window& window, XEvent& event) {
     }
 }
 
-void HandleQueuedEvents(Window& window) {
+void HandleQueuedEvents(ScreenWindow& window) {
     while (XQLength(connection.display) > 0) {
         XEvent event;
         XNextEvent(connection.display, &event);
@@ -506,7 +506,7 @@ void Flush() {
 // connection in between and reading it only when the server sent something.
 // A wait with no time left reads nothing new: it follows the sleep that
 // has just read the connection, as a key poll does.
-void HandleMessagesUntil(Window& window, long long deadline) {
+void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
     if (EndSignalled(window)) {
         return;
     }
@@ -545,7 +545,7 @@ void Forget() {
     clipboard = Clipboard();
 }
 
-OpenResult Open(Window& window, std::string& error) {
+OpenResult Open(ScreenWindow& window, std::string& error) {
     ServerTalk talk;
     InstallSignalHandlers();
     XSetIOErrorHandler(ConnectionLost);
@@ -615,13 +615,13 @@ OpenResult Open(Window& window, std::string& error) {
     return OpenResult::Opened;
 }
 
-void Wait(Window& window, int milliseconds) {
+void Wait(ScreenWindow& window, int milliseconds) {
     ServerTalk talk;
     HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // The desktop's bell stands for the tone; the wait keeps its length.
-void Beep(Window& window, int /*hertz*/, int milliseconds) {
+void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;
@@ -631,7 +631,7 @@ void Beep(Window& window, int /*hertz*/, int milliseconds) {
 }
 
 // After a signal the process ends without a word more to the server.
-void Close(Window& /*window*/) {
+void Close(ScreenWindow& /*window*/) {
     ServerTalk talk;
     if (closeSignalled != 0) {
         return;

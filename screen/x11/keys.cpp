@@ -88,7 +88,7 @@ void ResetCompose() {
 // A dead key or the Compose key starts a sequence whose keys type nothing
 // until it ends in its character, or in none where it matches no sequence;
 // the key after a sequence that ended starts afresh.
-void TypeKeysym(Window& window, KeySym typed) {
+void TypeKeysym(ScreenWindow& window, KeySym typed) {
     std::string utf8;
     xkb_compose_state* compose = keyboard.compose.get();
     if (compose != nullptr && xkb_compose_state_feed(compose, static_cast<xkb_keysym_t>(typed)) ==
@@ -117,7 +117,7 @@ void TypeKeysym(Window& window, KeySym typed) {
 
 }  // namespace
 
-void HandleKeyPress(Window& window, XKeyEvent& event) {
+void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     if (!keyboard.modifiersKnown) {
         FindModifiers();
     }

@@ -330,7 +330,7 @@ void ClearAroundPicture(const Raster& picture) {
 
 }  // namespace
 
-void Present(Window& window) {
+void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;
     if (!presentation.surfaceStale &&
         (!framebuffer.changed || !ChangedAreaDiffers(framebuffer, presentation.presented))) {
