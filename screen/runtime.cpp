@@ -85,9 +85,10 @@ void OpenScreen(int width, int height, int /*colourDepth*/) {
     }
 }
 
-void SetTextGrid(int columns, int rows) {
+// Printing wraps at the columns; rows past the framebuffer are clipped as
+// they are drawn, so the rows bound nothing.
+void SetTextGrid(int columns, int /*rows*/) {
     grid.columns = columns;
-    grid.rows = rows;
     DrawLine(0, 0, window.framebuffer.width - 1, window.framebuffer.height - 1, grid.background,
              LineKind::FilledBox);
     grid.row = 1;
