@@ -18,11 +18,6 @@ struct BackendModule {
 constexpr BackendModule X11_MODULE = {"x11", X11_MODULE_NAME, X11_BACKEND_ENTRY};
 constexpr BackendModule WAYLAND_MODULE = {"wayland", WAYLAND_MODULE_NAME, WAYLAND_BACKEND_ENTRY};
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 // Beside the program in a build tree; below the library directory once
 // installed.
 std::string ProgramDirectory() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "key_queue.h"
+#include "placement.h"
 #include "raster.h"
 #include "screen.h"
 
@@ -41,8 +42,32 @@ struct ScreenWindow {
 // key; characters it lacks, and those that would read as control bytes,
 // are dropped.
 void QueueTypedText(ScreenWindow& window, const std::string& utf8);
+// One character typed, as QueueTypedText takes each.
+void QueueTypedCodePoint(ScreenWindow& window, char32_t codePoint);
+// A key string of the key table, with the time the window system stamped
+// the press with (0 where it gives none).
+void QueueKey(ScreenWindow& window, const std::string& key, unsigned long stamp = 0);
+// The clipboard's text that a request asked for.
+void DeliverPaste(ScreenWindow& window, const std::string& utf8);
 // The window's close request, never dropped however many keys follow it.
 void QueueCloseRequest(ScreenWindow& window);
 // The mouse as it is now; `pressed` is a button bit that went down with this
 // report, kept until a poll has seen it.
 void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed = 0);
+
+// The buttons' bits in a MouseReport.
+constexpr int LEFT_BUTTON_BIT = 1;
+constexpr int RIGHT_BUTTON_BIT = 2;
+constexpr int MIDDLE_BUTTON_BIT = 4;
+
+// The pointer at (x, y) in window pixels, over the picture placed at
+// `placement`. Outside the picture, or while the window is inactive
+// (`active` false), x, y and the wheel are -1 and no button is held.
+void ReportPointer(ScreenWindow& window, const Placement& placement, bool active, int x, int y,
+                   int wheel, int buttons, int pressed = 0);
+
+// The variable's value; empty where it is unset.
+std::string EnvironmentValue(const char* name);
+// The locale setlocale would take characters from, for compose sequences;
+// the program itself never sets one.
+std::string CharacterLocale();

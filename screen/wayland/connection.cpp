@@ -242,12 +242,12 @@ void HandleMessagesUntil(long long deadline) {
 // A launcher that hands us an activation token expects the window to take
 // the focus with it.
 void ActivateWithToken() {
-    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-    if (token == nullptr) {
+    const std::string token = EnvironmentValue("XDG_ACTIVATION_TOKEN");
+    if (token.empty()) {
         return;
     }
     if (client.activation != nullptr) {
-        xdg_activation_v1_activate(client.activation, token, client.presentation.surface);
+        xdg_activation_v1_activate(client.activation, token.c_str(), client.presentation.surface);
     }
     unsetenv("XDG_ACTIVATION_TOKEN");  // spent, and no child of ours may reuse it
 }
@@ -263,8 +263,8 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     client.window = &window;
     client.display = wl_display_connect(nullptr);
     if (client.display == nullptr) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        error = std::string("cannot connect to Wayland display \"") + (name ? name : "wayland-0") +
+        const std::string name = EnvironmentValue("WAYLAND_DISPLAY");
+        error = "cannot connect to Wayland display \"" + (name.empty() ? "wayland-0" : name) +
                 "\" (" + std::strerror(errno) + ")";
         client = WaylandClient();
         return OpenResult::NoDisplay;

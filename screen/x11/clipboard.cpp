@@ -128,8 +128,7 @@ namespace {
 void FinishPaste(ScreenWindow& window, bool complete) {
     Paste& paste = clipboard.paste;
     if (complete) {
-        window.paste.arrived = true;
-        window.paste.utf8 = paste.type == XA_STRING ? Latin1ToUtf8(paste.bytes) : paste.bytes;
+        DeliverPaste(window, paste.type == XA_STRING ? Latin1ToUtf8(paste.bytes) : paste.bytes);
     }
     paste = Paste{};
 }
@@ -252,8 +251,7 @@ void RequestClipboard(ScreenWindow& window) {
         return;
     }
     if (clipboard.owned) {
-        window.paste.arrived = true;
-        window.paste.utf8 = clipboard.copied;
+        DeliverPaste(window, clipboard.copied);
         return;
     }
     if (clipboard.paste.waiting) {

@@ -121,11 +121,6 @@ bool EndSignalled(ScreenWindow& window) {
     return true;
 }
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 namespace {
 
 // SIGINT and SIGTERM arrive as the close request. A server that is stopped
@@ -304,28 +299,19 @@ void SetIdentity(const std::string& title) {
     XSetWMProtocols(display, connection.window, protocols, 2);
 }
 
-// Outside the picture, or while the window is inactive, x, y and the wheel
-// are -1 and no button is held.
 void UpdateMouse(ScreenWindow& window, int pressed = 0) {
-    int x = 0;
-    int y = 0;
-    if (!pointer.focused || !pointer.inside ||
-        !PicturePoint(presentation.placement, window.framebuffer.width, window.framebuffer.height,
-                      pointer.x, pointer.y, x, y)) {
-        ReportMouse(window, {-1, -1, -1, 0});
-        return;
-    }
-    ReportMouse(window, {x, y, pointer.wheel, pointer.buttons}, pressed);
+    ReportPointer(window, presentation.placement, pointer.focused && pointer.inside, pointer.x,
+                  pointer.y, pointer.wheel, pointer.buttons, pressed);
 }
 
 int ButtonBit(unsigned button) {
     switch (button) {
         case Button1:
-            return 1;
+            return LEFT_BUTTON_BIT;
         case Button3:
-            return 2;
+            return RIGHT_BUTTON_BIT;
         case Button2:
-            return 4;
+            return MIDDLE_BUTTON_BIT;
         default:
             return 0;
     }

@@ -208,7 +208,6 @@ void HandOverClipboard();
 // True once SIGINT or SIGTERM asked for the end, which then reaches the
 // program as the close request.
 bool EndSignalled(ScreenWindow& window);
-std::string EnvironmentValue(const char* name);
 
 // Marks the span of a runtime call; the wait for the server's next message
 // is left out of it, so that a signal then comes back as the close request.
