@@ -2,7 +2,6 @@
 // window made and named, signals, the pointer, and the loop that hands each
 // message from the server to the room it concerns.
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "assets/icon.h"
+#include "screen/close_signal.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -58,10 +58,6 @@ constexpr int DESKTOP_DPI = 96;
 constexpr int WHEEL_UP = 4;
 constexpr int WHEEL_DOWN = 5;
 
-volatile sig_atomic_t closeSignalled = 0;
-// Set while a runtime call may be talking to the server.
-volatile sig_atomic_t talkingToServer = 0;
-
 }  // namespace
 
 long long Now() {
@@ -73,8 +69,8 @@ long long Now() {
 bool AwaitServer(long long remaining) {
     const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
                               static_cast<long>(remaining % 1000000000LL)};
-    pollfd server = {connection.fd, POLLIN, 0};
-    return ppoll(&server, 1, &timeout, nullptr) > 0;
+    pollfd watched[2] = {{connection.fd, POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
+    return ppoll(watched, 2, &timeout, nullptr) > 0 && watched[0].revents != 0;
 }
 
 bool ReadProperty32(Window window, Atom property, Atom type, long limit,
@@ -103,15 +99,15 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
 }
 
 ServerTalk::ServerTalk() {
-    talkingToServer = 1;
+    EndAtOnceOnSignal(true);
 }
 
 ServerTalk::~ServerTalk() {
-    talkingToServer = 0;
+    EndAtOnceOnSignal(false);
 }
 
 bool EndSignalled(ScreenWindow& window) {
-    if (closeSignalled == 0) {
+    if (!CloseSignalCame()) {
         return false;
     }
     if (!connection.closeSignalAnswered) {
@@ -122,38 +118,6 @@ bool EndSignalled(ScreenWindow& window) {
 }
 
 namespace {
-
-// SIGINT and SIGTERM arrive as the close request. A server that is stopped
-// or stuck must not keep the program from ending, though, and any Xlib call
-// may wait on it for good: a write once the connection's buffer is full, a
-// read for a reply. So a signal that comes while the program may be talking
-// to the server ends the process there and then (_exit is safe in a
-// handler), and once one has come nothing more is said to the server.
-// Nothing is lost by either: the server lets go of the window, the image
-// and the selection when the connection closes.
-void NoteCloseSignal(int /*signal*/) {
-    closeSignalled = 1;
-    if (talkingToServer != 0) {
-        _exit(0);
-    }
-}
-
-// A display that went away must never end the program through SIGPIPE.
-void InstallSignalHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = NoteCloseSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-// Where no X display is, another backend takes the window, and with it the
-// signals: SDL answers them only where nobody else does.
-void RemoveSignalHandlers() {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-}
 
 [[noreturn]] void EndWithoutWindow(const char* reason) {
     std::fprintf(stderr, "kestrum: %s\n", reason);
@@ -508,9 +472,9 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         if (now >= deadline) {
             break;
         }
-        talkingToServer = 0;
+        EndAtOnceOnSignal(false);
         const bool ready = AwaitServer(deadline - now);
-        talkingToServer = 1;
+        EndAtOnceOnSignal(true);
         if (ready) {
             // Reads what is there; a closed connection ends the program.
             XEventsQueued(connection.display, QueuedAfterReading);
@@ -533,12 +497,12 @@ void Forget() {
 
 OpenResult Open(ScreenWindow& window, std::string& error) {
     ServerTalk talk;
-    InstallSignalHandlers();
+    InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
     connection.display = OpenDisplayQuietly(complaint);
     if (connection.display == nullptr) {
-        RemoveSignalHandlers();
+        RemoveCloseSignals();  // the module is unloaded, its handler with it
         const std::string name = EnvironmentValue("DISPLAY");
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
@@ -619,7 +583,7 @@ void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
 // After a signal the process ends without a word more to the server.
 void Close(ScreenWindow& /*window*/) {
     ServerTalk talk;
-    if (closeSignalled != 0) {
+    if (CloseSignalCame()) {
         return;
     }
     ChangeFullScreen(FullScreenEvent::Leave);
