@@ -18,7 +18,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
-  x11-xkb-utils xkb-data
+  x11-xkb-utils xkb-data clang-format
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -39,6 +39,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
+.PHONY: format-check deps-format
 
 run: build
 	./$(BUILD_DIR)/kestrum
@@ -77,6 +78,10 @@ fuzz-smoke: fuzz-build
 fuzz: deps-test fuzz-build
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
+# Every tracked C++ file as .clang-format lays it out; changes nothing.
+format-check: deps-format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 # A hardened build of its own, made into a .deb in $(PACKAGE_DIR).
 package: deps-package
 	packaging/build-deb.sh . $(PACKAGE_DIR)
@@ -101,6 +106,9 @@ deps-test:
 
 deps-clang-runtime:
 	$(call ensure_packages,$(CLANG_RUNTIME))
+
+deps-format:
+	$(call ensure_packages,clang-format)
 
 deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))

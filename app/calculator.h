@@ -67,6 +67,8 @@ void FillValueBox(int field);
 // The box and the strip right of it that a number can reach, so that a
 // shorter number leaves no digits of a longer one behind.
 void ClearValueRow(int field);
+// As ClearValueRow, but leaving the frame's column as it is.
+void ClearInsideFrame(int field);
 void DrawHighlight(int field);
 
 void HandleMouse();

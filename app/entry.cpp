@@ -48,16 +48,6 @@ void WidthFromHeight() {
     ShowNumber(FIELD_WIDTH, widthValue);
 }
 
-// The box and the strip right of the frame's column that a number can
-// reach. The column itself holds the frame, drawn when the field was
-// selected, in whichever colour it has now.
-void ClearInsideFrame(int field) {
-    FillValueBox(field);
-    const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 2, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
-             LineKind::FilledBox);
-}
-
 // What the box showed gives way to `text`: a box whose text stood selected
 // is cleared first, since what it showed may be longer than any entry.
 void StartEntry(std::string text) {
@@ -319,12 +309,6 @@ void TypeBackspace() {
 }
 
 }  // namespace
-
-void ClearValueRow(int field) {
-    ClearInsideFrame(field);
-    const int top = FIELDS[field].boxTop;
-    DrawLine(boxRight + 1, top, boxRight + 1, top + CELL_HEIGHT - 1, PANEL_GRAY, LineKind::Line);
-}
 
 // An entry takes only keys with a printable character; Backspace removes its
 // last byte, Ctrl+C and Ctrl+V reach the clipboard, the keys that move the

@@ -83,6 +83,21 @@ void FillValueBox(int field) {
     shownText[field].clear();
 }
 
+// The frame's column is left alone: it holds the frame, drawn when the field
+// was selected, in whichever colour it has now.
+void ClearInsideFrame(int field) {
+    FillValueBox(field);
+    const int top = FIELDS[field].boxTop;
+    DrawLine(boxRight + 2, top, NUMBER_REACH, top + CELL_HEIGHT - 1, PANEL_GRAY,
+             LineKind::FilledBox);
+}
+
+void ClearValueRow(int field) {
+    ClearInsideFrame(field);
+    const int top = FIELDS[field].boxTop;
+    DrawLine(boxRight + 1, top, boxRight + 1, top + CELL_HEIGHT - 1, PANEL_GRAY, LineKind::Line);
+}
+
 void DrawHighlight(int field) {
     DrawFrame(field, HIGHLIGHT_CYAN);
 }

@@ -9,7 +9,7 @@
 
 #include "app/calculator.h"
 #include "screen/screen.h"
-#include "tests/unit/memory_window.h"
+#include "tests/support/memory_window.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ void PrintRow(const char* figure, const std::vector<double>& sorted) {
 
 int main(int argc, char** argv) {
     InitRuntime(argc, argv);
+    UseMemoryWindow();
     StartUp();
     std::printf("%-36s %-20s %-22s %s\n", "figure, in memory", "kestrum", "target", "verdict");
     TimeBatches(false);  // warms the caches

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/calculator.h"
-#include "tests/unit/memory_window.h"
+#include "tests/support/memory_window.h"
 
 namespace {
 
@@ -123,6 +123,7 @@ void TypeUnlessQuit(const std::string& key) {
 }  // namespace
 
 void RestartCalculator() {
+    UseMemoryWindow();
     StartUp();
     ResetMemoryWindow();
     startPicture = MemoryWindow().window->framebuffer.pixels;

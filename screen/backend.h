@@ -1,7 +1,9 @@
-// The verbs of window.h as one backend provides them. Each backend lives in
-// a module of its own, which the program loads when it opens the window, so
-// that nothing of the other window system is loaded: Wayland when the
-// session is a Wayland one, else X11, or the one KESTRUM_BACKEND names.
+// The seam between the runtime and a window system: the few verbs a backend
+// provides, as a table the runtime keeps once the window is open. Each real
+// backend lives in a module of its own, which the program loads when it opens
+// the window, so that nothing of the other window system is loaded: Wayland
+// when the session is a Wayland one, else X11, or the one KESTRUM_BACKEND
+// names. Tests hand the runtime one of their own instead.
 #pragma once
 
 #include <string>
@@ -15,14 +17,28 @@ enum class OpenResult {
 };
 
 struct WindowBackend {
-    // On anything but Opened, `error` says why.
-    OpenResult (*open)(Window& window, std::string& error);
-    void (*wait)(Window& window, int milliseconds);
-    void (*beep)(Window& window, int hertz, int milliseconds);
-    void (*requestClipboard)(Window& window);
-    void (*writeClipboard)(Window& window, const std::string& utf8);
-    void (*close)(Window& window);
+    // Creates the window for a framebuffer already sized. On anything but
+    // Opened, `error` says why.
+    OpenResult (*open)(ScreenWindow& window, std::string& error);
+    // Presents the framebuffer if it changed, then handles window messages
+    // until `milliseconds` have passed (0: only those already waiting).
+    void (*wait)(ScreenWindow& window, int milliseconds);
+    // A tone that blocks for its whole duration, with or without a sound device.
+    void (*beep)(ScreenWindow& window, int hertz, int milliseconds);
+    // Asks for the clipboard's text; it arrives in `paste` during a later
+    // wait, or never. A request never blocks and never changes the clipboard.
+    void (*requestClipboard)(ScreenWindow& window);
+    void (*writeClipboard)(ScreenWindow& window, const std::string& utf8);
+    // Leaves full screen and destroys the window.
+    void (*close)(ScreenWindow& window);
 };
+
+// Loads and opens the backend the environment asks for; nullptr, with the
+// reason in `error`, where none could show the window.
+const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error);
+// Makes OpenScreen open `backend` instead of choosing one; nullptr chooses
+// again.
+void UseWindowBackend(const WindowBackend* backend);
 
 // The modules' entry points.
 #define X11_BACKEND_ENTRY "KestrumX11Backend"

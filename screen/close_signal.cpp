@@ -9,8 +9,15 @@ namespace {
 // The self-pipe: a signal between a check and the sleep that follows it
 // still wakes the sleep.
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalCame = 0;
+volatile sig_atomic_t endAtOnce = 0;
 
+// _exit and write are safe in a handler.
 void NoteCloseSignal(int /*signal*/) {
+    signalCame = 1;
+    if (endAtOnce != 0) {
+        _exit(0);
+    }
     const char byte = 1;
     const ssize_t written = write(signalPipe[1], &byte, 1);  // a full pipe already says it
     (void)written;
@@ -31,6 +38,17 @@ void InstallCloseSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+void RemoveCloseSignals() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (signalPipe[0] >= 0) {
+        close(signalPipe[0]);
+        close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+    signalCame = 0;
+}
+
 int CloseSignalFd() {
     return signalPipe[0];
 }
@@ -45,4 +63,12 @@ bool TakeCloseSignal() {
         came = true;
     }
     return came;
+}
+
+bool CloseSignalCame() {
+    return signalCame != 0;
+}
+
+void EndAtOnceOnSignal(bool atOnce) {
+    endAtOnce = atOnce ? 1 : 0;
 }

@@ -73,7 +73,8 @@ char32_t NextCodePoint(const std::string& utf8, size_t& i) {
     return c;
 }
 
-// The byte code page 437 shows `c` as, or -1 where it has none.
+}  // namespace
+
 int CodePage437Byte(char32_t c) {
     if (c < 0x80) {
         return static_cast<int>(c);
@@ -85,8 +86,6 @@ int CodePage437Byte(char32_t c) {
     }
     return -1;
 }
-
-}  // namespace
 
 std::string Utf8ToCodePage437(const std::string& utf8) {
     std::string out;

@@ -8,6 +8,8 @@
 // also read as those bytes. Characters code page 437 lacks, and malformed
 // sequences, are dropped.
 std::string Utf8ToCodePage437(const std::string& utf8);
+// The byte code page 437 shows `c` as, read as above, or -1 where it has none.
+int CodePage437Byte(char32_t c);
 // The same conversion for a text that must come through whole: false where
 // the text holds a character code page 437 lacks or a malformed sequence.
 bool Utf8ToCodePage437Whole(const std::string& utf8, std::string& codePage437);

@@ -176,3 +176,31 @@ bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown
     }
     return false;
 }
+
+bool PictureNeedsPresenting(const Raster& picture, const std::vector<uint32_t>& presented,
+                            bool stale) {
+    return stale || (picture.changed && ChangedAreaDiffers(picture, presented));
+}
+
+void CopyChangedArea(const Raster& picture, std::vector<uint32_t>& presented) {
+    for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
+        const size_t first = static_cast<size_t>(y) * picture.width + picture.changedLeft;
+        std::copy_n(picture.pixels.begin() + first, picture.changedRight - picture.changedLeft + 1,
+                    presented.begin() + first);
+    }
+}
+
+void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,
+                      uint32_t* destination, size_t stride, PixelConversion convert) {
+    for (int y = top; y <= bottom; ++y) {
+        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        uint32_t* first = destination + static_cast<size_t>(y) * scale * stride;
+        for (int x = left; x <= right; ++x) {
+            std::fill_n(first + x * scale, scale, convert(source[x]));
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::copy(first + left * scale, first + (right + 1) * scale,
+                      first + static_cast<size_t>(copy) * stride + left * scale);
+        }
+    }
+}

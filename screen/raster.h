@@ -1,6 +1,7 @@
 // Pixel drawing on an in-memory framebuffer; knows nothing of any window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,3 +35,19 @@ void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_
 // comparing only that rectangle keeps an idle tool from presenting on every
 // pass.
 bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown);
+
+// What a backend presents by.
+//
+// Whether the picture must be presented again: the surface lost what it
+// showed (`stale`), or the picture changed and differs from `presented`.
+bool PictureNeedsPresenting(const Raster& picture, const std::vector<uint32_t>& presented,
+                            bool stale);
+// Copies the changed rectangle into `presented`, a picture of the same size.
+void CopyChangedArea(const Raster& picture, std::vector<uint32_t>& presented);
+// Picture rows top..bottom, columns left..right, each pixel a square of
+// scale × scale in `destination`: it points at where picture pixel (0, 0)
+// goes, its rows are `stride` pixels apart, and each pixel is `convert`ed
+// into the surface's format.
+using PixelConversion = uint32_t (*)(uint32_t rgb);
+void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,
+                      uint32_t* destination, size_t stride, PixelConversion convert);

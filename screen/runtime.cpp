@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "backend.h"
 #include "codepage.h"
 #include "screen.h"
 #include "text.h"
@@ -21,7 +22,9 @@ constexpr int BEEP_HERTZ = 1000;
 constexpr int BEEP_MILLISECONDS = 250;
 constexpr size_t TITLE_LIMIT = 127;
 
-Window window;
+ScreenWindow window;
+const WindowBackend* backend = nullptr;  // the open window's
+const WindowBackend* requestedBackend = nullptr;
 TextGrid grid;
 std::string titleBytes;
 
@@ -53,6 +56,10 @@ void InitRuntime(int /*argc*/, char** /*argv*/) {
 #endif
 }
 
+void UseWindowBackend(const WindowBackend* requested) {
+    requestedBackend = requested;
+}
+
 void SetWindowTitle(const std::string& title) {
     titleBytes = title.substr(0, TITLE_LIMIT);
 }
@@ -65,16 +72,23 @@ void OpenScreen(int width, int height, int /*colourDepth*/) {
     window.title = Windows1252ToUtf8(titleBytes);
     ResizeRaster(window.framebuffer, width, height, 0x000000);
     std::string error;
-    if (!WindowOpen(window, error)) {
+    if (requestedBackend == nullptr) {
+        backend = OpenChosenBackend(window, error);
+    } else {
+        backend = requestedBackend->open(window, error) == OpenResult::Opened ? requestedBackend
+                                                                              : nullptr;
+    }
+    if (backend == nullptr) {
         // Without a window nothing could be shown nor any quit key received.
         std::fprintf(stderr, "kestrum: cannot open the window: %s\n", error.c_str());
         std::exit(1);
     }
 }
 
-void SetTextGrid(int columns, int rows) {
+// Printing wraps at the columns; rows past the framebuffer are clipped as
+// they are drawn, so the rows bound nothing.
+void SetTextGrid(int columns, int /*rows*/) {
     grid.columns = columns;
-    grid.rows = rows;
     DrawLine(0, 0, window.framebuffer.width - 1, window.framebuffer.height - 1, grid.background,
              LineKind::FilledBox);
     grid.row = 1;
@@ -93,7 +107,7 @@ void Locate(int row, int column) {
 
 void PrintText(const std::string& text) {
     for (int bells = PrintBytes(window.framebuffer, grid, text); bells > 0; --bells) {
-        WindowBeep(window, BEEP_HERTZ, BEEP_MILLISECONDS);
+        backend->beep(window, BEEP_HERTZ, BEEP_MILLISECONDS);
     }
 }
 
@@ -102,7 +116,7 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind) {
 }
 
 std::string PollKey() {
-    WindowWait(window, 0);
+    backend->wait(window, 0);
     return PopKey(window.keys);
 }
 
@@ -116,11 +130,11 @@ MouseReport PollMouse() {
 }
 
 void SleepMs(int milliseconds) {
-    WindowWait(window, milliseconds);
+    backend->wait(window, milliseconds);
 }
 
 void RequestClipboard() {
-    WindowRequestClipboard(window);
+    backend->requestClipboard(window);
 }
 
 bool TakePastedText(std::string& utf8) {
@@ -134,10 +148,10 @@ bool TakePastedText(std::string& utf8) {
 }
 
 void WriteClipboard(const std::string& text) {
-    WindowWriteClipboard(window, text);
+    backend->writeClipboard(window, text);
 }
 
 void EndProgram(int status) {
-    WindowClose(window);
+    backend->close(window);
     std::exit(status);
 }

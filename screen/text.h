@@ -8,7 +8,6 @@
 
 struct TextGrid {
     int columns = 40;
-    int rows = 15;
     int row = 1;  // 1-based cursor
     int column = 1;
     uint32_t foreground = 0xFFFFFF;

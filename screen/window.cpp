@@ -1,4 +1,4 @@
-// Chooses the backend and hands each verb to it.
+// Chooses the backend the environment asks for and loads its module.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,8 +9,6 @@
 
 namespace {
 
-const WindowBackend* chosen = nullptr;
-
 struct BackendModule {
     const char* name;  // as KESTRUM_BACKEND names it
     const char* file;
@@ -19,11 +17,6 @@ struct BackendModule {
 
 constexpr BackendModule X11_MODULE = {"x11", X11_MODULE_NAME, X11_BACKEND_ENTRY};
 constexpr BackendModule WAYLAND_MODULE = {"wayland", WAYLAND_MODULE_NAME, WAYLAND_BACKEND_ENTRY};
-
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
 
 // Beside the program in a build tree; below the library directory once
 // installed.
@@ -62,7 +55,8 @@ void* LoadBackend(const BackendModule& module, const WindowBackend*& backend, st
 
 // A backend that does not serve is unloaded again, its window system's
 // libraries with it.
-OpenResult OpenWith(const BackendModule& module, Window& window, std::string& error) {
+OpenResult OpenWith(const BackendModule& module, ScreenWindow& window, std::string& error,
+                    const WindowBackend*& chosen) {
     const WindowBackend* backend = nullptr;
     void* library = LoadBackend(module, backend, error);
     if (library == nullptr) {
@@ -77,56 +71,41 @@ OpenResult OpenWith(const BackendModule& module, Window& window, std::string& er
     return result;
 }
 
-}  // namespace
-
 // As the toolkits do: Wayland where the session is a Wayland one, X11
 // otherwise or where Wayland does not answer.
-bool WindowOpen(Window& window, std::string& error) {
+OpenResult OpenAsChosen(ScreenWindow& window, std::string& error, const WindowBackend*& chosen) {
     const std::string named = EnvironmentValue("KESTRUM_BACKEND");
     for (const BackendModule* module : {&X11_MODULE, &WAYLAND_MODULE}) {
         if (named == module->name) {
-            return OpenWith(*module, window, error) == OpenResult::Opened;
+            return OpenWith(*module, window, error, chosen);
         }
     }
     if (!named.empty()) {
         error = "KESTRUM_BACKEND is \"" + named + "\", where x11 or wayland was expected";
-        return false;
+        return OpenResult::Failed;
     }
     if (EnvironmentValue("WAYLAND_DISPLAY").empty()) {
-        const OpenResult x11 = OpenWith(X11_MODULE, window, error);
+        const OpenResult x11 = OpenWith(X11_MODULE, window, error, chosen);
         if (x11 == OpenResult::NoDisplay) {
             error += " and no Wayland compositor to connect to";
         }
-        return x11 == OpenResult::Opened;
+        return x11;
     }
     std::string waylandError;
-    const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError);
+    const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError, chosen);
     if (wayland != OpenResult::NoDisplay) {
         error = waylandError;
-        return wayland == OpenResult::Opened;
+        return wayland;
     }
     std::string x11Error;
-    const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error);
+    const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error, chosen);
     error = x11 == OpenResult::NoDisplay ? x11Error + " and " + waylandError : x11Error;
-    return x11 == OpenResult::Opened;
+    return x11;
 }
 
-void WindowWait(Window& window, int milliseconds) {
-    chosen->wait(window, milliseconds);
-}
+}  // namespace
 
-void WindowBeep(Window& window, int hertz, int milliseconds) {
-    chosen->beep(window, hertz, milliseconds);
-}
-
-void WindowRequestClipboard(Window& window) {
-    chosen->requestClipboard(window);
-}
-
-void WindowWriteClipboard(Window& window, const std::string& utf8) {
-    chosen->writeClipboard(window, utf8);
-}
-
-void WindowClose(Window& window) {
-    chosen->close(window);
+const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error) {
+    const WindowBackend* chosen = nullptr;
+    return OpenAsChosen(window, error, chosen) == OpenResult::Opened ? chosen : nullptr;
 }

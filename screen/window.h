@@ -1,11 +1,12 @@
-// The seam between the runtime and the window system: one struct and the few
-// verbs a backend provides. The runtime draws into `framebuffer`; the backend
-// presents it and feeds `keys`, `mouse` and `paste` through the helpers below.
+// The runtime's window, shared with the backend that shows it (backend.h).
+// The runtime draws into `framebuffer`; the backend presents it and feeds
+// `keys`, `mouse` and `paste` through the helpers below.
 #pragma once
 
 #include <string>
 
 #include "key_queue.h"
+#include "placement.h"
 #include "raster.h"
 #include "screen.h"
 
@@ -22,7 +23,7 @@ struct PendingPaste {
     std::string utf8;
 };
 
-struct Window {
+struct ScreenWindow {
     std::string title;  // UTF-8
     int scale = 0;      // requested by the user; 0 lets the desktop decide
     // Drawing sets `changed` for any pixel that took a new value, even when a
@@ -35,29 +36,38 @@ struct Window {
     PendingPaste paste;
 };
 
-// Creates the window for a framebuffer already sized. On failure returns
-// false with the reason in `error`.
-bool WindowOpen(Window& window, std::string& error);
-// Presents the framebuffer if it changed, then handles window messages until
-// `milliseconds` have passed (0: only those already waiting).
-void WindowWait(Window& window, int milliseconds);
-// A tone that blocks for its whole duration, with or without a sound device.
-void WindowBeep(Window& window, int hertz, int milliseconds);
-// Asks for the clipboard's text; it arrives in `paste` during a later wait,
-// or never. A request never blocks and never changes the clipboard.
-void WindowRequestClipboard(Window& window);
-void WindowWriteClipboard(Window& window, const std::string& utf8);
-// Leaves full screen and destroys the window.
-void WindowClose(Window& window);
-
 // What every backend feeds the runtime through.
 //
 // Text the user typed, UTF-8: each character code page 437 has becomes one
 // key; characters it lacks, and those that would read as control bytes,
 // are dropped.
-void QueueTypedText(Window& window, const std::string& utf8);
+void QueueTypedText(ScreenWindow& window, const std::string& utf8);
+// One character typed, as QueueTypedText takes each.
+void QueueTypedCodePoint(ScreenWindow& window, char32_t codePoint);
+// A key string of the key table, with the time the window system stamped
+// the press with (0 where it gives none).
+void QueueKey(ScreenWindow& window, const std::string& key, unsigned long stamp = 0);
+// The clipboard's text that a request asked for.
+void DeliverPaste(ScreenWindow& window, const std::string& utf8);
 // The window's close request, never dropped however many keys follow it.
-void QueueCloseRequest(Window& window);
+void QueueCloseRequest(ScreenWindow& window);
 // The mouse as it is now; `pressed` is a button bit that went down with this
 // report, kept until a poll has seen it.
-void ReportMouse(Window& window, const MouseReport& report, int pressed = 0);
+void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed = 0);
+
+// The buttons' bits in a MouseReport.
+constexpr int LEFT_BUTTON_BIT = 1;
+constexpr int RIGHT_BUTTON_BIT = 2;
+constexpr int MIDDLE_BUTTON_BIT = 4;
+
+// The pointer at (x, y) in window pixels, over the picture placed at
+// `placement`. Outside the picture, or while the window is inactive
+// (`active` false), x, y and the wheel are -1 and no button is held.
+void ReportPointer(ScreenWindow& window, const Placement& placement, bool active, int x, int y,
+                   int wheel, int buttons, int pressed = 0);
+
+// The variable's value; empty where it is unset.
+std::string EnvironmentValue(const char* name);
+// The locale setlocale would take characters from, for compose sequences;
+// the program itself never sets one.
+std::string CharacterLocale();

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "codepage.h"
 #include "window.h"
 
@@ -6,28 +8,74 @@ namespace {
 constexpr unsigned char FIRST_PRINTABLE = ' ';
 constexpr unsigned char DELETE_CODE = 127;
 
-}  // namespace
-
 // Code page 437 draws pictures for the control bytes; typed as text they
 // must not act like the keys those bytes stand for.
-void QueueTypedText(Window& window, const std::string& utf8) {
-    for (const char byte : Utf8ToCodePage437(utf8)) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code >= FIRST_PRINTABLE && code != DELETE_CODE) {
-            PushKey(window.keys, std::string(1, byte));
-        }
+void QueueTypedByte(ScreenWindow& window, unsigned char code) {
+    if (code >= FIRST_PRINTABLE && code != DELETE_CODE) {
+        PushKey(window.keys, std::string(1, static_cast<char>(code)));
     }
 }
 
-void QueueCloseRequest(Window& window) {
+}  // namespace
+
+void QueueTypedText(ScreenWindow& window, const std::string& utf8) {
+    for (const char byte : Utf8ToCodePage437(utf8)) {
+        QueueTypedByte(window, static_cast<unsigned char>(byte));
+    }
+}
+
+void QueueTypedCodePoint(ScreenWindow& window, char32_t codePoint) {
+    const int code = CodePage437Byte(codePoint);
+    if (code >= 0) {
+        QueueTypedByte(window, static_cast<unsigned char>(code));
+    }
+}
+
+void QueueKey(ScreenWindow& window, const std::string& key, unsigned long stamp) {
+    PushKey(window.keys, key, stamp);
+}
+
+void DeliverPaste(ScreenWindow& window, const std::string& utf8) {
+    window.paste.arrived = true;
+    window.paste.utf8 = utf8;
+}
+
+void QueueCloseRequest(ScreenWindow& window) {
     PushCloseRequest(window.keys);
 }
 
-void ReportMouse(Window& window, const MouseReport& report, int pressed) {
+void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed) {
     window.mouse = report;
     if (pressed != 0 && !window.press.waiting) {
         window.press.waiting = true;
         window.press.report = report;
         window.press.report.buttons |= pressed;
     }
+}
+
+void ReportPointer(ScreenWindow& window, const Placement& placement, bool active, int x, int y,
+                   int wheel, int buttons, int pressed) {
+    int pictureX = 0;
+    int pictureY = 0;
+    if (!active || !PicturePoint(placement, window.framebuffer.width, window.framebuffer.height, x,
+                                 y, pictureX, pictureY)) {
+        ReportMouse(window, {-1, -1, -1, 0});
+        return;
+    }
+    ReportMouse(window, {pictureX, pictureY, wheel, buttons}, pressed);
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string CharacterLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const std::string value = EnvironmentValue(name);
+        if (!value.empty()) {
+            return value;
+        }
+    }
+    return "C";
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/calculator.h"
-#include "tests/unit/memory_window.h"
+#include "tests/support/memory_window.h"
 #include "tools/png.h"
 
 namespace {
@@ -39,6 +39,7 @@ struct Picture {
 };
 
 Picture Draw() {
+    UseMemoryWindow();
     StartUp();
     TypeTheWorkedExample();
     const Raster& screen = MemoryWindow().window->framebuffer;

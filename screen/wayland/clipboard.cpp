@@ -129,10 +129,8 @@ constexpr wl_data_source_listener SOURCE_LISTENER = {
 
 void FinishPaste(bool complete) {
     if (complete) {
-        Window& window = *client.window;
-        window.paste.arrived = true;
-        window.paste.utf8 =
-            clipboard.pasteLatin1 ? Latin1ToUtf8(clipboard.pasteBytes) : clipboard.pasteBytes;
+        DeliverPaste(*client.window, clipboard.pasteLatin1 ? Latin1ToUtf8(clipboard.pasteBytes)
+                                                           : clipboard.pasteBytes);
     }
     close(clipboard.pasteFd);
     clipboard.pasteFd = -1;
@@ -166,10 +164,8 @@ void ReleaseClipboard() {
 }
 
 void RequestPaste() {
-    Window& window = *client.window;
     if (clipboard.source != nullptr) {
-        window.paste.arrived = true;
-        window.paste.utf8 = clipboard.copied;
+        DeliverPaste(*client.window, clipboard.copied);
         return;
     }
     if (clipboard.pasteFd >= 0 || clipboard.selection == nullptr) {

@@ -242,12 +242,12 @@ void HandleMessagesUntil(long long deadline) {
 // A launcher that hands us an activation token expects the window to take
 // the focus with it.
 void ActivateWithToken() {
-    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-    if (token == nullptr) {
+    const std::string token = EnvironmentValue("XDG_ACTIVATION_TOKEN");
+    if (token.empty()) {
         return;
     }
     if (client.activation != nullptr) {
-        xdg_activation_v1_activate(client.activation, token, client.presentation.surface);
+        xdg_activation_v1_activate(client.activation, token.c_str(), client.presentation.surface);
     }
     unsetenv("XDG_ACTIVATION_TOKEN");  // spent, and no child of ours may reuse it
 }
@@ -259,12 +259,12 @@ void Disconnect() {
     client = WaylandClient();
 }
 
-OpenResult Open(Window& window, std::string& error) {
+OpenResult Open(ScreenWindow& window, std::string& error) {
     client.window = &window;
     client.display = wl_display_connect(nullptr);
     if (client.display == nullptr) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        error = std::string("cannot connect to Wayland display \"") + (name ? name : "wayland-0") +
+        const std::string name = EnvironmentValue("WAYLAND_DISPLAY");
+        error = "cannot connect to Wayland display \"" + (name.empty() ? "wayland-0" : name) +
                 "\" (" + std::strerror(errno) + ")";
         client = WaylandClient();
         return OpenResult::NoDisplay;
@@ -299,25 +299,25 @@ OpenResult Open(Window& window, std::string& error) {
     return OpenResult::Opened;
 }
 
-void Wait(Window& /*window*/, int milliseconds) {
+void Wait(ScreenWindow& /*window*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // Silence: the tone's length is kept as a wait.
-void Beep(Window& /*window*/, int /*hertz*/, int milliseconds) {
+void Beep(ScreenWindow& /*window*/, int /*hertz*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
-void RequestClipboard(Window& /*window*/) {
+void RequestClipboard(ScreenWindow& /*window*/) {
     RequestPaste();
 }
 
-void WriteClipboard(Window& /*window*/, const std::string& utf8) {
+void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8) {
     OfferCopy(utf8);
     Flush();
 }
 
-void Close(Window& /*window*/) {
+void Close(ScreenWindow& /*window*/) {
     ReleaseClipboard();
     ReleaseKeyboard();
     ReleasePointer();

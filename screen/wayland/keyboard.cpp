@@ -72,31 +72,19 @@ bool IsActive(const char* modifier) {
     return xkb_state_mod_name_is_active(keyboard.state, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-// The program sets no locale of its own: the user's is read where the C
-// library would read it.
-const char* LocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return "C";
-}
-
 bool StartsComposeSequence(xkb_keysym_t keysym) {
     return keysym == XKB_KEY_Multi_key ||
            (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek);
 }
 
-// The text a key types, through a compose sequence where one runs; empty
-// while a sequence is unfinished or where it was cancelled.
-std::string TypedText(uint32_t code) {
+// Queues what a key types, through a compose sequence where one runs:
+// nothing while a sequence is unfinished or where it was cancelled.
+void TypeKey(ScreenWindow& window, uint32_t code) {
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyboard.state, code);
     if (!keyboard.composeLoaded && StartsComposeSequence(keysym)) {
         keyboard.composeLoaded = true;
-        keyboard.composeTable = xkb_compose_table_new_from_locale(keyboard.context, LocaleName(),
-                                                                  XKB_COMPOSE_COMPILE_NO_FLAGS);
+        keyboard.composeTable = xkb_compose_table_new_from_locale(
+            keyboard.context, CharacterLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
         if (keyboard.composeTable != nullptr) {
             keyboard.compose =
                 xkb_compose_state_new(keyboard.composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
@@ -106,30 +94,26 @@ std::string TypedText(uint32_t code) {
         xkb_compose_state_feed(keyboard.compose, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(keyboard.compose)) {
             case XKB_COMPOSE_COMPOSING:
-                return {};
+                return;
             case XKB_COMPOSE_CANCELLED:
                 xkb_compose_state_reset(keyboard.compose);
-                return {};
+                return;
             case XKB_COMPOSE_COMPOSED: {
                 char utf8[64];
                 xkb_compose_state_get_utf8(keyboard.compose, utf8, sizeof(utf8));
                 xkb_compose_state_reset(keyboard.compose);
-                return utf8;
+                QueueTypedText(window, utf8);
+                return;
             }
             case XKB_COMPOSE_NOTHING:
                 break;
         }
     }
-    const uint32_t character = xkb_state_key_get_utf32(keyboard.state, code);
-    std::string utf8;
-    if (character != 0) {
-        AppendUtf8(utf8, character);
-    }
-    return utf8;
+    QueueTypedCodePoint(window, xkb_state_key_get_utf32(keyboard.state, code));
 }
 
 void HandlePress(uint32_t code, bool repeat) {
-    Window& window = *client.window;
+    ScreenWindow& window = *client.window;
     KeyModifiers modifiers;
     modifiers.shift = IsActive(XKB_MOD_NAME_SHIFT);
     modifiers.control = IsActive(XKB_MOD_NAME_CTRL);
@@ -147,14 +131,14 @@ void HandlePress(uint32_t code, bool repeat) {
             }
             return;
         case KeyMeaning::KeyString:
-            PushKey(window.keys, translation.keyString);
+            QueueKey(window, translation.keyString);
             return;
         case KeyMeaning::Text:
             break;
     }
     // Ctrl with a key that has no meaning of its own is no typing.
     if (!modifiers.control) {
-        QueueTypedText(window, TypedText(code));
+        TypeKey(window, code);
     }
 }
 

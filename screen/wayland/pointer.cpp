@@ -18,8 +18,7 @@ constexpr double AXIS_PER_NOTCH = 10.0;
 Pointer& pointer = client.pointer;
 
 int CursorSize() {
-    const char* size = std::getenv("XCURSOR_SIZE");
-    const int parsed = size != nullptr ? std::atoi(size) : 0;
+    const int parsed = std::atoi(EnvironmentValue("XCURSOR_SIZE").c_str());
     return parsed > 0 ? parsed : DEFAULT_CURSOR_SIZE;
 }
 
@@ -94,11 +93,11 @@ void HandleMotion(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*time*/, wl
 int ButtonBit(uint32_t button) {
     switch (button) {
         case BTN_LEFT:
-            return 1;
+            return LEFT_BUTTON_BIT;
         case BTN_RIGHT:
-            return 2;
+            return RIGHT_BUTTON_BIT;
         case BTN_MIDDLE:
-            return 4;
+            return MIDDLE_BUTTON_BIT;
         default:
             return 0;
     }
@@ -177,19 +176,9 @@ void ReleasePointer() {
     pointer = Pointer();
 }
 
-// Outside the picture, or while the window is inactive, x, y and the wheel
-// are -1 and no button is held.
 void UpdateMouse(int pressed) {
-    Window& window = *client.window;
     const bool active = client.keyboard.focused || client.keyboard.keyboard == nullptr;
-    int x = 0;
-    int y = 0;
-    if (!active || !pointer.inside ||
-        !PicturePoint(client.presentation.placement, window.framebuffer.width,
-                      window.framebuffer.height, SurfaceToBuffer(pointer.x),
-                      SurfaceToBuffer(pointer.y), x, y)) {
-        ReportMouse(window, {-1, -1, -1, 0});
-        return;
-    }
-    ReportMouse(window, {x, y, pointer.wheel, pointer.buttons}, pressed);
+    ReportPointer(*client.window, client.presentation.placement, active && pointer.inside,
+                  SurfaceToBuffer(pointer.x), SurfaceToBuffer(pointer.y), pointer.wheel,
+                  pointer.buttons, pressed);
 }

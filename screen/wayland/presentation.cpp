@@ -121,24 +121,16 @@ void AddToDirtyArea(Buffer& buffer, const Raster& picture) {
     buffer.dirtyBottom = std::max(buffer.dirtyBottom, picture.changedBottom);
 }
 
-// Picture rows top..bottom, columns left..right, each pixel a square of
-// scale × scale in the buffer.
+uint32_t OpaquePixel(uint32_t rgb) {
+    return rgb | OPAQUE;
+}
+
 void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, int right,
                      int bottom) {
     const Placement& at = presentation.placement;
-    const int scale = at.scale;
-    for (int y = top; y <= bottom; ++y) {
-        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        uint32_t* first =
-            buffer.pixels + static_cast<size_t>(at.top + y * scale) * buffer.width + at.left;
-        for (int x = left; x <= right; ++x) {
-            std::fill_n(first + x * scale, scale, source[x] | OPAQUE);
-        }
-        for (int copy = 1; copy < scale; ++copy) {
-            std::copy(first + left * scale, first + (right + 1) * scale,
-                      first + static_cast<size_t>(copy) * buffer.width + left * scale);
-        }
-    }
+    ScalePictureArea(picture, left, top, right, bottom, at.scale,
+                     buffer.pixels + static_cast<size_t>(at.top) * buffer.width + at.left,
+                     static_cast<size_t>(buffer.width), OpaquePixel);
 }
 
 void DrawInto(Buffer& buffer, const Raster& picture) {
@@ -172,14 +164,6 @@ Buffer* FreeBuffer() {
     return target;
 }
 
-void CopyChangedArea(const Raster& picture) {
-    for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
-        const size_t first = static_cast<size_t>(y) * picture.width + picture.changedLeft;
-        std::copy_n(picture.pixels.begin() + first, picture.changedRight - picture.changedLeft + 1,
-                    presentation.presented.begin() + first);
-    }
-}
-
 }  // namespace
 
 bool CreateSurface(std::string& /*error*/) {
@@ -201,7 +185,7 @@ bool CreateSurface(std::string& /*error*/) {
 // scale does not divide it, the surface takes the picture's pixels as they
 // are and the compositor scales them up.
 void UpdateSurfaceSize() {
-    const Window& window = *client.window;
+    const ScreenWindow& window = *client.window;
     const Raster& picture = window.framebuffer;
     const int outputScale = OutputScale();
     const int scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;
@@ -257,8 +241,7 @@ void PresentIfNeeded() {
     if (!client.shell.configured) {
         return;
     }
-    if (!presentation.stale &&
-        (!picture.changed || !ChangedAreaDiffers(picture, presentation.presented))) {
+    if (!PictureNeedsPresenting(picture, presentation.presented, presentation.stale)) {
         picture.changed = false;
         if (presentation.commitWanted) {
             wl_surface_commit(presentation.surface);
@@ -299,7 +282,7 @@ void PresentIfNeeded() {
                                  at.top + picture.changedTop * at.scale,
                                  (picture.changedRight - picture.changedLeft + 1) * at.scale,
                                  (picture.changedBottom - picture.changedTop + 1) * at.scale);
-        CopyChangedArea(picture);
+        CopyChangedArea(picture, presentation.presented);
     }
     wl_surface_commit(surface);
     target->busy = true;

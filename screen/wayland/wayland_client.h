@@ -132,7 +132,7 @@ struct Presentation {
 };
 
 struct WaylandClient {
-    Window* window = nullptr;  // the runtime's, which the listeners feed
+    ScreenWindow* window = nullptr;  // the runtime's, which the listeners feed
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;

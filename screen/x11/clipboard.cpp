@@ -27,7 +27,7 @@ bool IsTextTarget(Atom target) {
 
 // Puts the copy, as `target` asks, in `property` of `requestor`; false for a
 // target it is not offered as.
-bool ConvertCopy(XWindow requestor, Atom target, Atom property) {
+bool ConvertCopy(Window requestor, Atom target, Atom property) {
     Display* display = connection.display;
     const Atom* atoms = connection.atoms;
     if (target == atoms[TARGETS]) {
@@ -60,7 +60,7 @@ bool ConvertCopy(XWindow requestor, Atom target, Atom property) {
 
 // Each (target, property) pair listed in `property` converted in turn; a
 // pair refused has its property replaced by None in the list.
-bool ConvertMultiple(XWindow requestor, Atom property) {
+bool ConvertMultiple(Window requestor, Atom property) {
     Display* display = connection.display;
     std::vector<unsigned long> pairs;
     if (!ReadProperty32(requestor, property, AnyPropertyType, 1024, pairs)) {
@@ -125,11 +125,10 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
 
 namespace {
 
-void FinishPaste(Window& window, bool complete) {
+void FinishPaste(ScreenWindow& window, bool complete) {
     Paste& paste = clipboard.paste;
     if (complete) {
-        window.paste.arrived = true;
-        window.paste.utf8 = paste.type == XA_STRING ? Latin1ToUtf8(paste.bytes) : paste.bytes;
+        DeliverPaste(window, paste.type == XA_STRING ? Latin1ToUtf8(paste.bytes) : paste.bytes);
     }
     paste = Paste{};
 }
@@ -177,7 +176,7 @@ void AskForClipboard(Atom target) {
 
 }  // namespace
 
-void HandleSelectionNotify(Window& window, const XSelectionEvent& event) {
+void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
     Paste& paste = clipboard.paste;
     if (!paste.waiting || event.selection != connection.atoms[CLIPBOARD]) {
         return;
@@ -214,7 +213,7 @@ void HandleSelectionNotify(Window& window, const XSelectionEvent& event) {
 }
 
 // One part of an answer sent in parts; an empty part ends it.
-bool HandlePastePart(Window& window, const XPropertyEvent& event) {
+bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event) {
     Paste& paste = clipboard.paste;
     if (event.atom != connection.atoms[PASTE_PROPERTY] || event.state != PropertyNewValue ||
         !paste.waiting || !paste.incremental) {
@@ -238,7 +237,7 @@ bool HandlePastePart(Window& window, const XPropertyEvent& event) {
     return true;
 }
 
-void CheckPasteTime(Window& window, long long now) {
+void CheckPasteTime(ScreenWindow& window, long long now) {
     if (clipboard.paste.waiting && now >= clipboard.paste.deadline) {
         FinishPaste(window, false);
     }
@@ -246,14 +245,13 @@ void CheckPasteTime(Window& window, long long now) {
 
 // The owner answers in its own time, or never: the request never waits for
 // it and never takes the clipboard from it.
-void RequestClipboard(Window& window) {
+void RequestClipboard(ScreenWindow& window) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;
     }
     if (clipboard.owned) {
-        window.paste.arrived = true;
-        window.paste.utf8 = clipboard.copied;
+        DeliverPaste(window, clipboard.copied);
         return;
     }
     if (clipboard.paste.waiting) {
@@ -301,7 +299,7 @@ void HandleSelectionClear(const XSelectionClearEvent& event) {
 // program that took the clipboard after that key keeps it. The server
 // ignores a claim older than the selection's last change, so whether the
 // selection became ours is asked rather than assumed.
-void WriteClipboard(Window& window, const std::string& utf8) {
+void WriteClipboard(ScreenWindow& window, const std::string& utf8) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;

@@ -2,7 +2,6 @@
 // window made and named, signals, the pointer, and the loop that hands each
 // message from the server to the room it concerns.
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "assets/icon.h"
+#include "screen/close_signal.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -58,10 +58,6 @@ constexpr int DESKTOP_DPI = 96;
 constexpr int WHEEL_UP = 4;
 constexpr int WHEEL_DOWN = 5;
 
-volatile sig_atomic_t closeSignalled = 0;
-// Set while a runtime call may be talking to the server.
-volatile sig_atomic_t talkingToServer = 0;
-
 }  // namespace
 
 long long Now() {
@@ -73,11 +69,11 @@ long long Now() {
 bool AwaitServer(long long remaining) {
     const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
                               static_cast<long>(remaining % 1000000000LL)};
-    pollfd server = {connection.fd, POLLIN, 0};
-    return ppoll(&server, 1, &timeout, nullptr) > 0;
+    pollfd watched[2] = {{connection.fd, POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
+    return ppoll(watched, 2, &timeout, nullptr) > 0 && watched[0].revents != 0;
 }
 
-bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
+bool ReadProperty32(Window window, Atom property, Atom type, long limit,
                     std::vector<unsigned long>& items) {
     Atom actualType = None;
     int format = 0;
@@ -103,15 +99,15 @@ bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
 }
 
 ServerTalk::ServerTalk() {
-    talkingToServer = 1;
+    EndAtOnceOnSignal(true);
 }
 
 ServerTalk::~ServerTalk() {
-    talkingToServer = 0;
+    EndAtOnceOnSignal(false);
 }
 
-bool EndSignalled(Window& window) {
-    if (closeSignalled == 0) {
+bool EndSignalled(ScreenWindow& window) {
+    if (!CloseSignalCame()) {
         return false;
     }
     if (!connection.closeSignalAnswered) {
@@ -121,44 +117,7 @@ bool EndSignalled(Window& window) {
     return true;
 }
 
-std::string EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 namespace {
-
-// SIGINT and SIGTERM arrive as the close request. A server that is stopped
-// or stuck must not keep the program from ending, though, and any Xlib call
-// may wait on it for good: a write once the connection's buffer is full, a
-// read for a reply. So a signal that comes while the program may be talking
-// to the server ends the process there and then (_exit is safe in a
-// handler), and once one has come nothing more is said to the server.
-// Nothing is lost by either: the server lets go of the window, the image
-// and the selection when the connection closes.
-void NoteCloseSignal(int /*signal*/) {
-    closeSignalled = 1;
-    if (talkingToServer != 0) {
-        _exit(0);
-    }
-}
-
-// A display that went away must never end the program through SIGPIPE.
-void InstallSignalHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = NoteCloseSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-}
-
-// Where no X display is, another backend takes the window, and with it the
-// signals: SDL answers them only where nobody else does.
-void RemoveSignalHandlers() {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-}
 
 [[noreturn]] void EndWithoutWindow(const char* reason) {
     std::fprintf(stderr, "kestrum: %s\n", reason);
@@ -304,34 +263,25 @@ void SetIdentity(const std::string& title) {
     XSetWMProtocols(display, connection.window, protocols, 2);
 }
 
-// Outside the picture, or while the window is inactive, x, y and the wheel
-// are -1 and no button is held.
-void UpdateMouse(Window& window, int pressed = 0) {
-    int x = 0;
-    int y = 0;
-    if (!pointer.focused || !pointer.inside ||
-        !PicturePoint(presentation.placement, window.framebuffer.width, window.framebuffer.height,
-                      pointer.x, pointer.y, x, y)) {
-        ReportMouse(window, {-1, -1, -1, 0});
-        return;
-    }
-    ReportMouse(window, {x, y, pointer.wheel, pointer.buttons}, pressed);
+void UpdateMouse(ScreenWindow& window, int pressed = 0) {
+    ReportPointer(window, presentation.placement, pointer.focused && pointer.inside, pointer.x,
+                  pointer.y, pointer.wheel, pointer.buttons, pressed);
 }
 
 int ButtonBit(unsigned button) {
     switch (button) {
         case Button1:
-            return 1;
+            return LEFT_BUTTON_BIT;
         case Button3:
-            return 2;
+            return RIGHT_BUTTON_BIT;
         case Button2:
-            return 4;
+            return MIDDLE_BUTTON_BIT;
         default:
             return 0;
     }
 }
 
-void HandleButtonPress(Window& window, const XButtonEvent& event) {
+void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event) {
     pointer.x = event.x;
     pointer.y = event.y;
     pointer.inside = true;
@@ -353,14 +303,14 @@ void HandleButtonPress(Window& window, const XButtonEvent& event) {
     UpdateMouse(window, bit);
 }
 
-void HandleButtonRelease(Window& window, const XButtonEvent& event) {
+void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event) {
     pointer.x = event.x;
     pointer.y = event.y;
     pointer.buttons &= ~ButtonBit(event.button);
     UpdateMouse(window);
 }
 
-void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
+void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
     connection.lastEventTime = event.time;
     if (HandlePastePart(window, event)) {
         return;
@@ -374,7 +324,7 @@ void HandlePropertyNotify(Window& window, const XPropertyEvent& event) {
     }
 }
 
-void HandleClientMessage(Window& window, XClientMessageEvent& event) {
+void HandleClientMessage(ScreenWindow& window, XClientMessageEvent& event) {
     if (event.message_type != connection.atoms[WM_PROTOCOLS]) {
         return;
     }
@@ -389,7 +339,7 @@ void HandleClientMessage(Window& window, XClientMessageEvent& event) {
     }
 }
 
-void HandleConfigure(Window& window, const XConfigureEvent& event) {
+void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
     if (event.width != presentation.surfaceWidth || event.height != presentation.surfaceHeight) {
         presentation.surfaceWidth = event.width;
         presentation.surfaceHeight = event.height;
@@ -403,7 +353,7 @@ void HandleConfigure(Window& window, const XConfigureEvent& event) {
     }
 }
 
-void HandleEvent(Window& window, XEvent& event) {
+void HandleEvent(ScreenWindow& window, XEvent& event) {
     switch (event.type) {
         case KeyPress:
             connection.lastEventTime = event.xkey.time;
@@ -486,7 +436,7 @@ void HandleEvent(Window& window, XEvent& event) {
     }
 }
 
-void HandleQueuedEvents(Window& window) {
+void HandleQueuedEvents(ScreenWindow& window) {
     while (XQLength(connection.display) > 0) {
         XEvent event;
         XNextEvent(connection.display, &event);
@@ -506,7 +456,7 @@ void Flush() {
 // connection in between and reading it only when the server sent something.
 // A wait with no time left reads nothing new: it follows the sleep that
 // has just read the connection, as a key poll does.
-void HandleMessagesUntil(Window& window, long long deadline) {
+void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
     if (EndSignalled(window)) {
         return;
     }
@@ -522,9 +472,9 @@ void HandleMessagesUntil(Window& window, long long deadline) {
         if (now >= deadline) {
             break;
         }
-        talkingToServer = 0;
+        EndAtOnceOnSignal(false);
         const bool ready = AwaitServer(deadline - now);
-        talkingToServer = 1;
+        EndAtOnceOnSignal(true);
         if (ready) {
             // Reads what is there; a closed connection ends the program.
             XEventsQueued(connection.display, QueuedAfterReading);
@@ -545,14 +495,14 @@ void Forget() {
     clipboard = Clipboard();
 }
 
-OpenResult Open(Window& window, std::string& error) {
+OpenResult Open(ScreenWindow& window, std::string& error) {
     ServerTalk talk;
-    InstallSignalHandlers();
+    InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
     connection.display = OpenDisplayQuietly(complaint);
     if (connection.display == nullptr) {
-        RemoveSignalHandlers();
+        RemoveCloseSignals();  // the module is unloaded, its handler with it
         const std::string name = EnvironmentValue("DISPLAY");
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
@@ -615,13 +565,13 @@ OpenResult Open(Window& window, std::string& error) {
     return OpenResult::Opened;
 }
 
-void Wait(Window& window, int milliseconds) {
+void Wait(ScreenWindow& window, int milliseconds) {
     ServerTalk talk;
     HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // The desktop's bell stands for the tone; the wait keeps its length.
-void Beep(Window& window, int /*hertz*/, int milliseconds) {
+void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;
@@ -631,9 +581,9 @@ void Beep(Window& window, int /*hertz*/, int milliseconds) {
 }
 
 // After a signal the process ends without a word more to the server.
-void Close(Window& /*window*/) {
+void Close(ScreenWindow& /*window*/) {
     ServerTalk talk;
-    if (closeSignalled != 0) {
+    if (CloseSignalCame()) {
         return;
     }
     ChangeFullScreen(FullScreenEvent::Leave);

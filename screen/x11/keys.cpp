@@ -13,18 +13,6 @@ Keyboard keyboard;
 
 namespace {
 
-// The locale setlocale would take characters from; the program itself never
-// sets one.
-std::string CharacterLocale() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const std::string value = EnvironmentValue(name);
-        if (!value.empty()) {
-            return value;
-        }
-    }
-    return "C";
-}
-
 // Dead keys and the Compose key type by the sequences of the user's locale,
 // or of the C locale where the user's has none.
 ComposeState LoadCompose() {
@@ -88,8 +76,7 @@ void ResetCompose() {
 // A dead key or the Compose key starts a sequence whose keys type nothing
 // until it ends in its character, or in none where it matches no sequence;
 // the key after a sequence that ended starts afresh.
-void TypeKeysym(Window& window, KeySym typed) {
-    std::string utf8;
+void TypeKeysym(ScreenWindow& window, KeySym typed) {
     xkb_compose_state* compose = keyboard.compose.get();
     if (compose != nullptr && xkb_compose_state_feed(compose, static_cast<xkb_keysym_t>(typed)) ==
                                   XKB_COMPOSE_FEED_ACCEPTED) {
@@ -108,16 +95,12 @@ void TypeKeysym(Window& window, KeySym typed) {
                 break;
         }
     }
-    const uint32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed));
-    if (character != 0) {
-        AppendUtf8(utf8, character);
-        QueueTypedText(window, utf8);
-    }
+    QueueTypedCodePoint(window, xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed)));
 }
 
 }  // namespace
 
-void HandleKeyPress(Window& window, XKeyEvent& event) {
+void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     if (!keyboard.modifiersKnown) {
         FindModifiers();
     }
@@ -154,7 +137,7 @@ void HandleKeyPress(Window& window, XKeyEvent& event) {
         ChangeFullScreen(manager.fullScreen.fullScreen ? FullScreenEvent::Leave
                                                        : FullScreenEvent::Enter);
     } else if (translation.meaning == KeyMeaning::KeyString) {
-        PushKey(window.keys, translation.keyString, event.time);
+        QueueKey(window, translation.keyString, event.time);
     }
 }
 

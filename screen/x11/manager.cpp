@@ -21,7 +21,7 @@ constexpr long STATE_ADD = 1;
 
 // The window a property of type WINDOW names, or 0; also 0 where `window`
 // itself is gone.
-XWindow PropertyWindow(XWindow window, Atom property) {
+Window PropertyWindow(Window window, Atom property) {
     std::vector<unsigned long> named;
     if (!ReadProperty32(window, property, XA_WINDOW, 1, named) || named.size() != 1) {
         return 0;
@@ -36,7 +36,7 @@ XWindow PropertyWindow(XWindow window, Atom property) {
 // window that no longer exists.
 void LookForManager() {
     const Atom checkAtom = connection.atoms[NET_SUPPORTING_WM_CHECK];
-    const XWindow check = PropertyWindow(connection.root, checkAtom);
+    const Window check = PropertyWindow(connection.root, checkAtom);
     manager.managed = check != 0 && PropertyWindow(check, checkAtom) == check;
     manager.managerFullScreen = false;
     if (!manager.managed) {
@@ -56,7 +56,7 @@ namespace {
 // The screen as it is now: xrandr may have resized it since the connection
 // was opened, which Xlib's record of the screen does not follow.
 Area ScreenArea() {
-    XWindow root = 0;
+    Window root = 0;
     int x = 0;
     int y = 0;
     unsigned width = 0;
@@ -101,8 +101,8 @@ Area MonitorOf(const Area& region) {
 }  // namespace
 
 Area PointerMonitor() {
-    XWindow root = 0;
-    XWindow child = 0;
+    Window root = 0;
+    Window child = 0;
     int x = 0;
     int y = 0;
     int windowX = 0;
@@ -142,7 +142,7 @@ namespace {
 
 Area ClientGeometry() {
     Area geometry;
-    XWindow child = 0;
+    Window child = 0;
     XTranslateCoordinates(connection.display, connection.window, connection.root, 0, 0, &geometry.x,
                           &geometry.y, &child);
     geometry.width = presentation.surfaceWidth;

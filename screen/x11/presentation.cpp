@@ -265,21 +265,10 @@ uint32_t* ImageRow(int y) {
                                        static_cast<size_t>(y) * presentation.image->bytes_per_line);
 }
 
-// Picture rows top..bottom, columns left..right, each pixel a square of
-// scale × scale in the image.
 void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
-    const int scale = presentation.placement.scale;
-    for (int y = top; y <= bottom; ++y) {
-        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        uint32_t* first = ImageRow(y * scale);
-        for (int x = left; x <= right; ++x) {
-            std::fill_n(first + x * scale, scale, VisualPixel(source[x]));
-        }
-        for (int copy = 1; copy < scale; ++copy) {
-            std::copy(first + left * scale, first + (right + 1) * scale,
-                      ImageRow(y * scale + copy) + left * scale);
-        }
-    }
+    ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale, ImageRow(0),
+                     static_cast<size_t>(presentation.image->bytes_per_line) / sizeof(uint32_t),
+                     VisualPixel);
 }
 
 // Sends what of picture columns left..right and rows top..bottom lies on
@@ -330,10 +319,9 @@ void ClearAroundPicture(const Raster& picture) {
 
 }  // namespace
 
-void Present(Window& window) {
+void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;
-    if (!presentation.surfaceStale &&
-        (!framebuffer.changed || !ChangedAreaDiffers(framebuffer, presentation.presented))) {
+    if (!PictureNeedsPresenting(framebuffer, presentation.presented, presentation.surfaceStale)) {
         framebuffer.changed = false;
         return;
     }
@@ -350,13 +338,7 @@ void Present(Window& window) {
                         framebuffer.changedRight, framebuffer.changedBottom);
         PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
                        framebuffer.changedBottom);
-        for (int y = framebuffer.changedTop; y <= framebuffer.changedBottom; ++y) {
-            const size_t first =
-                static_cast<size_t>(y) * framebuffer.width + framebuffer.changedLeft;
-            std::copy_n(framebuffer.pixels.begin() + first,
-                        framebuffer.changedRight - framebuffer.changedLeft + 1,
-                        presentation.presented.begin() + first);
-        }
+        CopyChangedArea(framebuffer, presentation.presented);
     }
     presentation.surfaceStale = false;
     connection.unflushed = true;

@@ -8,8 +8,6 @@
 // libraries, where XCB needs one library for each of them.
 #pragma once
 
-// Xlib's own Window would hide the runtime's: here it is XWindow.
-#define Window XWindow
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,7 +16,6 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
-#undef Window
 #include <xkbcommon/xkbcommon-compose.h>
 
 #include <cstdint>
@@ -71,8 +68,8 @@ extern const char* const ATOM_NAMES[ATOM_COUNT];
 struct Connection {
     Display* display = nullptr;
     int fd = -1;
-    XWindow window = 0;
-    XWindow root = 0;
+    Window window = 0;
+    Window root = 0;
     GC gc = nullptr;
     Atom atoms[ATOM_COUNT] = {};
     Time lastEventTime = CurrentTime;
@@ -174,12 +171,12 @@ bool AwaitServer(long long remaining);
 // The 32-bit items of `property` on `window`, at most `limit` of them,
 // where it is there of `type` (AnyPropertyType: of any) in format 32; false
 // where it is not, also where `window` is gone.
-bool ReadProperty32(XWindow window, Atom property, Atom type, long limit,
+bool ReadProperty32(Window window, Atom property, Atom type, long limit,
                     std::vector<unsigned long>& items);
 
 // presentation.cpp
 bool ChooseVisual(std::string& error);
-void Present(Window& window);
+void Present(ScreenWindow& window);
 void DestroyImage();
 
 // manager.cpp
@@ -193,25 +190,24 @@ void CheckRestoreTime(long long now);
 
 // keys.cpp
 void SetUpKeyboard();
-void HandleKeyPress(Window& window, XKeyEvent& event);
+void HandleKeyPress(ScreenWindow& window, XKeyEvent& event);
 void ReadKeysHeld();
 
 // clipboard.cpp
 void AnswerSelectionRequest(const XSelectionRequestEvent& request);
-void HandleSelectionNotify(Window& window, const XSelectionEvent& event);
+void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event);
 // True where the notice was of a part of a paste sent in parts.
-bool HandlePastePart(Window& window, const XPropertyEvent& event);
-void CheckPasteTime(Window& window, long long now);
+bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event);
+void CheckPasteTime(ScreenWindow& window, long long now);
 void HandleSelectionClear(const XSelectionClearEvent& event);
-void RequestClipboard(Window& window);
-void WriteClipboard(Window& window, const std::string& utf8);
+void RequestClipboard(ScreenWindow& window);
+void WriteClipboard(ScreenWindow& window, const std::string& utf8);
 void HandOverClipboard();
 
 // connection.cpp
 // True once SIGINT or SIGTERM asked for the end, which then reaches the
 // program as the close request.
-bool EndSignalled(Window& window);
-std::string EnvironmentValue(const char* name);
+bool EndSignalled(ScreenWindow& window);
 
 // Marks the span of a runtime call; the wait for the server's next message
 // is left out of it, so that a signal then comes back as the close request.

@@ -3,6 +3,7 @@
 #include "assets/glyphs.h"
 
 void CalculatorTest::SetUp() {
+    UseMemoryWindow();
     StartUp();
     ResetMemoryWindow();
 }

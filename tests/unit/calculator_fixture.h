@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/calculator.h"
-#include "memory_window.h"
+#include "tests/support/memory_window.h"
 
 class CalculatorTest : public ::testing::Test {
   protected:

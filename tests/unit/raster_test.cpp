@@ -119,4 +119,60 @@ TEST(DrawCell, PaintsEveryPixelOfTheCell) {
     EXPECT_EQ(PixelAt(raster, 12, 10), INK);
 }
 
+// A repaint in the old colours marks the raster changed but presents
+// nothing; a real change, or a surface that lost its picture, does.
+TEST(Presenting, OnlyWhatDiffersFromThePresentedPictureOrAStaleSurface) {
+    Raster picture;
+    ResizeRaster(picture, 6, 4, 0);
+    std::vector<uint32_t> presented = picture.pixels;
+    picture.changed = false;
+    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
+    EXPECT_TRUE(PictureNeedsPresenting(picture, presented, true));
+    DrawLineOn(picture, 1, 1, 2, 2, INK, LineKind::FilledBox);
+    DrawLineOn(picture, 1, 1, 2, 2, 0, LineKind::FilledBox);  // back as presented
+    EXPECT_TRUE(picture.changed);
+    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
+    picture.changed = false;
+    DrawLineOn(picture, 2, 1, 4, 2, INK, LineKind::FilledBox);
+    EXPECT_TRUE(PictureNeedsPresenting(picture, presented, false));
+    CopyChangedArea(picture, presented);
+    EXPECT_EQ(presented, picture.pixels);
+    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
+}
+
+uint32_t Marked(uint32_t rgb) {
+    return rgb | 0xFF000000u;
+}
+
+// Each picture pixel of the area becomes a square of the scale in a
+// destination with rows wider than the picture, converted; nothing outside
+// the area's squares is written.
+TEST(Presenting, ScalesAnAreaIntoADestinationWithItsOwnStride) {
+    Raster picture;
+    ResizeRaster(picture, 4, 3, 0);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            picture.pixels[static_cast<size_t>(y) * 4 + x] = static_cast<uint32_t>(y * 16 + x + 1);
+        }
+    }
+    constexpr int SCALE = 3;
+    constexpr size_t STRIDE = 4 * SCALE + 5;
+    constexpr size_t OFFSET = 2 * STRIDE + 1;  // where picture pixel (0, 0) goes
+    constexpr uint32_t UNTOUCHED = 0xDEAD;
+    std::vector<uint32_t> destination(OFFSET + 3 * SCALE * STRIDE, UNTOUCHED);
+    ScalePictureArea(picture, 1, 1, 2, 2, SCALE, destination.data() + OFFSET, STRIDE, Marked);
+    for (size_t at = 0; at < destination.size(); ++at) {
+        const bool afterOffset = at >= OFFSET;
+        const int row = afterOffset ? static_cast<int>((at - OFFSET) / STRIDE) : -1;
+        const int column = afterOffset ? static_cast<int>((at - OFFSET) % STRIDE) : -1;
+        const int x = column / SCALE;
+        const int y = row / SCALE;
+        const bool inArea =
+            afterOffset && column < 4 * SCALE && x >= 1 && x <= 2 && y >= 1 && y <= 2;
+        const uint32_t expected =
+            inArea ? Marked(picture.pixels[static_cast<size_t>(y) * 4 + x]) : UNTOUCHED;
+        ASSERT_EQ(destination[at], expected) << "row " << row << " column " << column;
+    }
+}
+
 }  // namespace

@@ -1,13 +1,15 @@
-// A window that lives only in memory, for running the real runtime and
-// calculator without a display. Time passes only when the program sleeps.
+// A window backend that lives only in memory: it stands in for the real
+// window (X11 or Wayland) so that the real runtime and calculator run without
+// a display, in the unit tests, the fuzz targets, the soak and the pass
+// benchmark. Time passes only when the program sleeps.
 #pragma once
 
 #include <string>
 
-#include "screen/window.h"
+#include "screen/backend.h"
 
 struct MemoryWindowLog {
-    Window* window = nullptr;  // the runtime's window, once opened
+    ScreenWindow* window = nullptr;  // the runtime's window, once opened
     int opened = 0;
     int beeps = 0;
     long long sleptMilliseconds = 0;
@@ -18,6 +20,8 @@ struct MemoryWindowLog {
     int clipboardRequests = 0;
 };
 
+// Makes the next OpenScreen open this window rather than a real one.
+void UseMemoryWindow();
 MemoryWindowLog& MemoryWindow();
 // Forgets everything logged; the window stays as opened.
 void ResetMemoryWindow();
