@@ -43,8 +43,9 @@ TEST(Calculator, TypicalUseByClicksAndKeys) {
 }
 
 // The click that activates the window already selects: the focus it brings
-// is reported only some time after the click, and the test server, which has
-// no window manager, never gives the focus for a click at all.
+// is reported only some time after the click. The test server has no window
+// manager to give the focus for a click, so the window takes the keyboard
+// itself, and the keys typed next go to the box clicked.
 TEST(Calculator, FirstClickSelectsAtOnce) {
     XSession session;
     ASSERT_TRUE(session.Launch());
@@ -54,7 +55,8 @@ TEST(Calculator, FirstClickSelectsAtOnce) {
     session.Unfocus();
     session.Click(BOX_X, HEIGHT_BOX.y);
     EXPECT_TRUE(WaitFor([&] { return session.PixelAt(FRAME_LEFT, 47) == HIGHLIGHT_CYAN; }));
-    session.Focus();  // for the quit key
+    session.TypeText("7");
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "7")) << "the click gave no keyboard";
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
