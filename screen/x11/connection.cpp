@@ -507,8 +507,9 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
         error = name.empty() ? "no X display (DISPLAY is not set)"
                              : "cannot connect to X display \"" + name + "\"" +
                                    (complaint.empty() ? "" : " (" + complaint + ")");
-        // A server that answered and refused the connection would refuse
-        // SDL's X11 driver too, whose Xlib would print its lines once more.
+        // A server that answered and refused the connection is the display
+        // the user meant: its refusal is the reason given, not the absence
+        // of some other display.
         return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
     XSetErrorHandler(IgnoreError);
