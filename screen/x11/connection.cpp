@@ -537,7 +537,7 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     // Property changes on the root tell of a manager's coming and going.
     XSelectInput(display, connection.root, PropertyChangeMask);
     LookForManager();
-    manager.listsMonitors = ListsMonitors(display);
+    manager.monitorsOpcode = MonitorsOpcode(display);
     manager.windowed =
         CentredOn(PointerMonitor(), presentation.surfaceWidth, presentation.surfaceHeight);
     XSetWindowAttributes attributes = {};

@@ -70,32 +70,12 @@ Area ScreenArea() {
 
 }  // namespace
 
-// Monitors are listed from RandR 1.5 on; a server without sees one screen.
-bool ListsMonitors(Display* display) {
-    int firstEvent = 0;
-    int firstError = 0;
-    int major = 0;
-    int minor = 0;
-    return XRRQueryExtension(display, &firstEvent, &firstError) &&
-           XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
-}
-
 namespace {
 
 // The monitor `region` lies on, as the server lists its monitors now.
 Area MonitorOf(const Area& region) {
-    std::vector<Area> monitors;
-    if (manager.listsMonitors) {
-        int count = 0;
-        XRRMonitorInfo* found = XRRGetMonitors(connection.display, connection.root, True, &count);
-        for (int i = 0; i < count; ++i) {
-            monitors.push_back({found[i].x, found[i].y, found[i].width, found[i].height});
-        }
-        if (found != nullptr) {
-            XRRFreeMonitors(found);
-        }
-    }
-    return ChooseMonitor(monitors, region, ScreenArea());
+    return ChooseMonitor(ReadMonitors(connection.display, manager.monitorsOpcode, connection.root),
+                         region, ScreenArea());
 }
 
 }  // namespace

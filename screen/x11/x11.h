@@ -14,7 +14,6 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon-compose.h>
 
@@ -110,8 +109,8 @@ struct Presentation {
 struct ManagerState {
     bool managed = false;  // a window manager that speaks EWMH runs
     bool managerFullScreen = false;
-    bool listsMonitors = false;  // the server says where its monitors lie
-    Area windowed;               // where the window was before full screen
+    int monitorsOpcode = 0;  // RandR's, where the server says where its monitors lie
+    Area windowed;           // where the window was before full screen
     FullScreenState fullScreen;
     long long restoreDeadline = 0;
 };
@@ -179,9 +178,14 @@ bool ChooseVisual(std::string& error);
 void Present(ScreenWindow& window);
 void DestroyImage();
 
+// monitors.cpp
+// RandR's major opcode where it lists monitors (1.5 on), else 0.
+int MonitorsOpcode(Display* display);
+// The monitors the server lists now; none without RandR 1.5.
+std::vector<Area> ReadMonitors(Display* display, int opcode, unsigned long root);
+
 // manager.cpp
 void LookForManager();
-bool ListsMonitors(Display* display);
 Area PointerMonitor();
 void SetSizeHints(bool fixed);
 void ChangeFullScreen(FullScreenEvent event);

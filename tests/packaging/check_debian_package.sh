@@ -50,7 +50,7 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libdecor-0-0 \
-    libdecor-0-plugin-1-cairo libxrandr2; do
+    libdecor-0-plugin-1-cairo; do
     case $depends in
         *"$library"*) ;;
         *) fail "Depends lacks $library: $depends" ;;

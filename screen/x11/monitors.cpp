@@ -1,0 +1,149 @@
+// Where the server's monitors lie, asked of the RandR extension with two
+// requests of its protocol written here: its client library would bring
+// itself and the rendering extension's library to every start for them.
+#include <cstring>
+#include <vector>
+
+#include "x11.h"
+
+// Xlib's internals, for writing requests; last, as their min and max
+// macros would rewrite the C++ library's.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace x11 {
+
+namespace {
+
+// RandR's requests, as the extension's protocol numbers them.
+constexpr CARD8 QUERY_VERSION = 0;
+constexpr CARD8 GET_MONITORS = 42;
+// Monitors are listed from version 1.5 on.
+constexpr CARD32 MONITORS_MAJOR = 1;
+constexpr CARD32 MONITORS_MINOR = 5;
+
+struct QueryVersionRequest {
+    CARD8 extension;
+    CARD8 request;
+    CARD16 length;
+    CARD32 major;
+    CARD32 minor;
+};
+
+struct QueryVersionReply {
+    BYTE type;
+    BYTE unused;
+    CARD16 sequence;
+    CARD32 length;
+    CARD32 major;
+    CARD32 minor;
+    CARD32 pad[4];
+};
+
+struct GetMonitorsRequest {
+    CARD8 extension;
+    CARD8 request;
+    CARD16 length;
+    CARD32 window;
+    BOOL active;
+    CARD8 pad;
+    CARD16 pad2;
+};
+
+struct GetMonitorsReply {
+    BYTE type;
+    BYTE unused;
+    CARD16 sequence;
+    CARD32 length;
+    CARD32 timestamp;
+    CARD32 monitors;
+    CARD32 outputs;
+    CARD32 pad[3];
+};
+
+struct MonitorInfo {
+    CARD32 name;
+    BOOL primary;
+    BOOL automatic;
+    CARD16 outputs;
+    INT16 x;
+    INT16 y;
+    CARD16 width;
+    CARD16 height;
+    CARD32 widthMillimetres;
+    CARD32 heightMillimetres;
+};
+
+static_assert(sizeof(QueryVersionRequest) == 12 && sizeof(QueryVersionReply) == 32 &&
+                  sizeof(GetMonitorsRequest) == 12 && sizeof(GetMonitorsReply) == 32 &&
+                  sizeof(MonitorInfo) == 24,
+              "the protocol's sizes");
+
+template <typename Request>
+Request* StartRequest(Display* display, int opcode, CARD8 request) {
+    auto* started =
+        static_cast<Request*>(_XGetRequest(display, static_cast<CARD8>(opcode), sizeof(Request)));
+    started->request = request;
+    return started;
+}
+
+// What UnlockDisplay and SyncHandle do, for a display not named dpy.
+void FinishRequest(Display* display) {
+    UnlockDisplay(display);
+    if (display->synchandler != nullptr) {
+        display->synchandler(display);
+    }
+}
+
+}  // namespace
+
+int MonitorsOpcode(Display* display) {
+    int opcode = 0;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!XQueryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)) {
+        return 0;
+    }
+    LockDisplay(display);
+    auto* request = StartRequest<QueryVersionRequest>(display, opcode, QUERY_VERSION);
+    request->major = MONITORS_MAJOR;
+    request->minor = MONITORS_MINOR;
+    QueryVersionReply reply = {};
+    const bool answered = _XReply(display, reinterpret_cast<xReply*>(&reply), 0, xTrue) != 0;
+    FinishRequest(display);
+    const bool lists =
+        answered && (reply.major > MONITORS_MAJOR ||
+                     (reply.major == MONITORS_MAJOR && reply.minor >= MONITORS_MINOR));
+    return lists ? opcode : 0;
+}
+
+std::vector<Area> ReadMonitors(Display* display, int opcode, unsigned long root) {
+    std::vector<Area> monitors;
+    if (opcode == 0) {
+        return monitors;
+    }
+    LockDisplay(display);
+    auto* request = StartRequest<GetMonitorsRequest>(display, opcode, GET_MONITORS);
+    request->window = static_cast<CARD32>(root);
+    request->active = xTrue;
+    GetMonitorsReply reply = {};
+    if (_XReply(display, reinterpret_cast<xReply*>(&reply), 0, xFalse) != 0) {
+        std::vector<CARD32> words(reply.length);
+        _XRead(display, reinterpret_cast<char*>(words.data()),
+               static_cast<long>(words.size() * sizeof(CARD32)));
+        // Each monitor, then the outputs it names.
+        size_t at = 0;
+        const size_t infoWords = sizeof(MonitorInfo) / sizeof(CARD32);
+        for (CARD32 i = 0; i < reply.monitors && at + infoWords <= words.size(); ++i) {
+            MonitorInfo info;
+            std::memcpy(&info, words.data() + at, sizeof(info));
+            monitors.push_back({info.x, info.y, info.width, info.height});
+            at += infoWords + info.outputs;
+        }
+    }
+    FinishRequest(display);
+    return monitors;
+}
+
+}  // namespace x11
