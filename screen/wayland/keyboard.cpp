@@ -72,44 +72,9 @@ bool IsActive(const char* modifier) {
     return xkb_state_mod_name_is_active(keyboard.state, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-bool StartsComposeSequence(xkb_keysym_t keysym) {
-    return keysym == XKB_KEY_Multi_key ||
-           (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_greek);
-}
-
-// Queues what a key types, through a compose sequence where one runs:
-// nothing while a sequence is unfinished or where it was cancelled.
 void TypeKey(ScreenWindow& window, uint32_t code) {
-    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyboard.state, code);
-    if (!keyboard.composeLoaded && StartsComposeSequence(keysym)) {
-        keyboard.composeLoaded = true;
-        keyboard.composeTable = xkb_compose_table_new_from_locale(
-            keyboard.context, CharacterLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-        if (keyboard.composeTable != nullptr) {
-            keyboard.compose =
-                xkb_compose_state_new(keyboard.composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-        }
-    }
-    if (keyboard.compose != nullptr &&
-        xkb_compose_state_feed(keyboard.compose, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
-        switch (xkb_compose_state_get_status(keyboard.compose)) {
-            case XKB_COMPOSE_COMPOSING:
-                return;
-            case XKB_COMPOSE_CANCELLED:
-                xkb_compose_state_reset(keyboard.compose);
-                return;
-            case XKB_COMPOSE_COMPOSED: {
-                char utf8[64];
-                xkb_compose_state_get_utf8(keyboard.compose, utf8, sizeof(utf8));
-                xkb_compose_state_reset(keyboard.compose);
-                QueueTypedText(window, utf8);
-                return;
-            }
-            case XKB_COMPOSE_NOTHING:
-                break;
-        }
-    }
-    QueueTypedCodePoint(window, xkb_state_key_get_utf32(keyboard.state, code));
+    TypeThroughCompose(window, keyboard.compose, xkb_state_key_get_one_sym(keyboard.state, code),
+                       xkb_state_key_get_utf32(keyboard.state, code));
 }
 
 void HandlePress(uint32_t code, bool repeat) {
@@ -126,11 +91,13 @@ void HandlePress(uint32_t code, bool repeat) {
         TranslateKey(count > 0 ? symbols[0] : XKB_KEY_NoSymbol, modifiers);
     switch (translation.meaning) {
         case KeyMeaning::ToggleFullScreen:
+            ResetCompose(keyboard.compose);
             if (!repeat) {
                 SetFullScreen(!client.shell.fullScreen);
             }
             return;
         case KeyMeaning::KeyString:
+            ResetCompose(keyboard.compose);
             QueueKey(window, translation.keyString);
             return;
         case KeyMeaning::Text:
@@ -206,8 +173,7 @@ void ReleaseKeyboard() {
         }
     }
     DropKeymap();
-    xkb_compose_state_unref(keyboard.compose);
-    xkb_compose_table_unref(keyboard.composeTable);
+    ReleaseCompose(keyboard.compose);
     xkb_context_unref(keyboard.context);
     keyboard = Keyboard();
 }

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../compose.h"
 #include "../placement.h"
 #include "../window.h"
 
@@ -41,11 +41,7 @@ struct Keyboard {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    // Read from the locale's tables on the first key that starts a sequence:
-    // most runs type none, and reading them is a large part of a start.
-    xkb_compose_table* composeTable = nullptr;
-    xkb_compose_state* compose = nullptr;
-    bool composeLoaded = false;
+    ComposeSequences compose;
     bool focused = false;
     // Repeat is the client's: the compositor sends one press and one
     // release. A rate of 0 repeats nothing.

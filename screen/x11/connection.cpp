@@ -490,6 +490,7 @@ void Forget() {
     connection = Connection();
     presentation = Presentation();
     manager = ManagerState();
+    ReleaseCompose(keyboard.compose);
     keyboard = Keyboard();
     pointer = Pointer();
     clipboard = Clipboard();

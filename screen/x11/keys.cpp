@@ -11,39 +11,10 @@ namespace x11 {
 
 Keyboard keyboard;
 
-namespace {
-
-// Dead keys and the Compose key type by the sequences of the user's locale,
-// or of the C locale where the user's has none.
-ComposeState LoadCompose() {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-    if (context == nullptr) {
-        return nullptr;
-    }
-    // A locale without compose sequences is nothing to tell the user of.
-    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
-    const std::string locale = CharacterLocale();
-    xkb_compose_table* table =
-        xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-    if (table == nullptr && locale != "C") {
-        table = xkb_compose_table_new_from_locale(context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
-    }
-    xkb_context_unref(context);
-    if (table == nullptr) {
-        return nullptr;
-    }
-    ComposeState state(xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS));
-    xkb_compose_table_unref(table);
-    return state;
-}
-
-}  // namespace
-
 void SetUpKeyboard() {
     Bool supported = False;
     keyboard.detectableRepeat =
         XkbSetDetectableAutoRepeat(connection.display, True, &supported) && supported;
-    keyboard.compose = LoadCompose();
 }
 
 namespace {
@@ -65,37 +36,6 @@ uint32_t FirstLevelKeysym(unsigned keycode, int group) {
     XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), XkbBuildCoreState(0, group),
                     &consumed, &keysym);
     return static_cast<uint32_t>(keysym);
-}
-
-void ResetCompose() {
-    if (keyboard.compose != nullptr) {
-        xkb_compose_state_reset(keyboard.compose.get());
-    }
-}
-
-// A dead key or the Compose key starts a sequence whose keys type nothing
-// until it ends in its character, or in none where it matches no sequence;
-// the key after a sequence that ended starts afresh.
-void TypeKeysym(ScreenWindow& window, KeySym typed) {
-    xkb_compose_state* compose = keyboard.compose.get();
-    if (compose != nullptr && xkb_compose_state_feed(compose, static_cast<xkb_keysym_t>(typed)) ==
-                                  XKB_COMPOSE_FEED_ACCEPTED) {
-        switch (xkb_compose_state_get_status(compose)) {
-            case XKB_COMPOSE_COMPOSING:
-                return;
-            case XKB_COMPOSE_CANCELLED:
-                return;
-            case XKB_COMPOSE_COMPOSED: {
-                char composed[64] = {};
-                xkb_compose_state_get_utf8(compose, composed, sizeof(composed));
-                QueueTypedText(window, composed);
-                return;
-            }
-            case XKB_COMPOSE_NOTHING:
-                break;
-        }
-    }
-    QueueTypedCodePoint(window, xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed)));
 }
 
 }  // namespace
@@ -127,12 +67,13 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
         KeySym typed = NoSymbol;
         if (XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), event.state,
                             &consumed, &typed)) {
-            TypeKeysym(window, typed);
+            TypeThroughCompose(window, keyboard.compose, static_cast<uint32_t>(typed),
+                               xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed)));
         }
         return;
     }
     // A key that types nothing ends any compose sequence under way.
-    ResetCompose();
+    ResetCompose(keyboard.compose);
     if (translation.meaning == KeyMeaning::ToggleFullScreen && !repeat) {
         ChangeFullScreen(manager.fullScreen.fullScreen ? FullScreenEvent::Leave
                                                        : FullScreenEvent::Enter);

@@ -15,14 +15,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon-compose.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "screen/backend.h"
+#include "screen/compose.h"
 #include "screen/full_screen.h"
 #include "screen/placement.h"
 
@@ -115,18 +114,13 @@ struct ManagerState {
     long long restoreDeadline = 0;
 };
 
-struct ComposeStateUnref {
-    void operator()(xkb_compose_state* state) const { xkb_compose_state_unref(state); }
-};
-using ComposeState = std::unique_ptr<xkb_compose_state, ComposeStateUnref>;
-
 struct Keyboard {
     bool keyDown[256] = {};
     bool detectableRepeat = false;
     unsigned numLockMask = 0;
     unsigned altMask = 0;
     bool modifiersKnown = false;
-    ComposeState compose;  // none where the locale has no compose sequences
+    ComposeSequences compose;
 };
 
 struct Pointer {
