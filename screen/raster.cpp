@@ -162,32 +162,24 @@ void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_
     }
 }
 
-bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown) {
-    if (shown.size() != raster.pixels.size()) {
+bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int scale,
+                            PixelConversion convert) {
+    if (shown == nullptr) {
         return true;
     }
-    const size_t count = static_cast<size_t>(raster.changedRight - raster.changedLeft + 1);
-    for (int y = raster.changedTop; y <= raster.changedBottom; ++y) {
-        const size_t first = static_cast<size_t>(y) * raster.width + raster.changedLeft;
-        if (!std::equal(raster.pixels.begin() + first, raster.pixels.begin() + first + count,
-                        shown.begin() + first)) {
-            return true;
+    if (!picture.changed) {
+        return false;
+    }
+    for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
+        const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        const uint32_t* row = shown + static_cast<size_t>(y) * scale * stride;
+        for (int x = picture.changedLeft; x <= picture.changedRight; ++x) {
+            if (row[static_cast<size_t>(x) * scale] != convert(source[x])) {
+                return true;
+            }
         }
     }
     return false;
-}
-
-bool PictureNeedsPresenting(const Raster& picture, const std::vector<uint32_t>& presented,
-                            bool stale) {
-    return stale || (picture.changed && ChangedAreaDiffers(picture, presented));
-}
-
-void CopyChangedArea(const Raster& picture, std::vector<uint32_t>& presented) {
-    for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
-        const size_t first = static_cast<size_t>(y) * picture.width + picture.changedLeft;
-        std::copy_n(picture.pixels.begin() + first, picture.changedRight - picture.changedLeft + 1,
-                    presented.begin() + first);
-    }
 }
 
 void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,

@@ -29,21 +29,8 @@ void DrawLineOn(Raster& raster, int x1, int y1, int x2, int y2, uint32_t colour,
 // in the foreground colour, the rest in the background.
 void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_t foreground,
               uint32_t background);
-// Whether the changed rectangle holds other pixels than `shown`, a picture of
-// the same size: the runtime may repaint pixels with their old colours (a box
-// filled and its text printed again), which marks the raster changed, and
-// comparing only that rectangle keeps an idle tool from presenting on every
-// pass.
-bool ChangedAreaDiffers(const Raster& raster, const std::vector<uint32_t>& shown);
-
 // What a backend presents by.
 //
-// Whether the picture must be presented again: the surface lost what it
-// showed (`stale`), or the picture changed and differs from `presented`.
-bool PictureNeedsPresenting(const Raster& picture, const std::vector<uint32_t>& presented,
-                            bool stale);
-// Copies the changed rectangle into `presented`, a picture of the same size.
-void CopyChangedArea(const Raster& picture, std::vector<uint32_t>& presented);
 // Picture rows top..bottom, columns left..right, each pixel a square of
 // scale × scale in `destination`: it points at where picture pixel (0, 0)
 // goes, its rows are `stride` pixels apart, and each pixel is `convert`ed
@@ -51,3 +38,13 @@ void CopyChangedArea(const Raster& picture, std::vector<uint32_t>& presented);
 using PixelConversion = uint32_t (*)(uint32_t rgb);
 void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,
                       uint32_t* destination, size_t stride, PixelConversion convert);
+// Whether the picture must be presented again: the surface lost what it
+// showed (`shown` is null), or the changed rectangle holds other pixels than
+// `shown`, the surface ScalePictureArea drew the last presented picture into
+// (read at the first pixel of each square). The runtime may repaint pixels
+// with their old colours (a box filled and its text printed again), which
+// marks the raster changed: comparing only that rectangle keeps an idle tool
+// from presenting on every pass, and the surface itself is what it is
+// compared with, so no copy of the picture is kept beside it.
+bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int scale,
+                            PixelConversion convert);

@@ -125,12 +125,16 @@ uint32_t OpaquePixel(uint32_t rgb) {
     return rgb | OPAQUE;
 }
 
+// Where picture pixel (0, 0) lies in `buffer`.
+uint32_t* PictureOrigin(const Buffer& buffer) {
+    const Placement& at = presentation.placement;
+    return buffer.pixels + static_cast<size_t>(at.top) * buffer.width + at.left;
+}
+
 void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, int right,
                      int bottom) {
-    const Placement& at = presentation.placement;
-    ScalePictureArea(picture, left, top, right, bottom, at.scale,
-                     buffer.pixels + static_cast<size_t>(at.top) * buffer.width + at.left,
-                     static_cast<size_t>(buffer.width), OpaquePixel);
+    ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale,
+                     PictureOrigin(buffer), static_cast<size_t>(buffer.width), OpaquePixel);
 }
 
 void DrawInto(Buffer& buffer, const Raster& picture) {
@@ -241,7 +245,12 @@ void PresentIfNeeded() {
     if (!client.shell.configured) {
         return;
     }
-    if (!PictureNeedsPresenting(picture, presentation.presented, presentation.stale)) {
+    // The buffer last committed holds the picture as last presented.
+    const Buffer* shown = presentation.shown;
+    const bool intact = !presentation.stale && shown != nullptr && !shown->stale;
+    if (!PictureNeedsPresenting(picture, intact ? PictureOrigin(*shown) : nullptr,
+                                intact ? static_cast<size_t>(shown->width) : 0,
+                                presentation.placement.scale, OpaquePixel)) {
         picture.changed = false;
         if (presentation.commitWanted) {
             wl_surface_commit(presentation.surface);
@@ -273,19 +282,18 @@ void PresentIfNeeded() {
         wp_viewport_set_destination(presentation.viewport, mapped ? presentation.surfaceWidth : -1,
                                     mapped ? presentation.surfaceHeight : -1);
     }
-    if (presentation.stale || presentation.presented.size() != picture.pixels.size()) {
+    if (presentation.stale || presentation.shown == nullptr) {
         wl_surface_damage_buffer(surface, 0, 0, target->width, target->height);
-        presentation.presented = picture.pixels;
     } else {
         const Placement& at = presentation.placement;
         wl_surface_damage_buffer(surface, at.left + picture.changedLeft * at.scale,
                                  at.top + picture.changedTop * at.scale,
                                  (picture.changedRight - picture.changedLeft + 1) * at.scale,
                                  (picture.changedBottom - picture.changedTop + 1) * at.scale);
-        CopyChangedArea(picture, presentation.presented);
     }
     wl_surface_commit(surface);
     target->busy = true;
+    presentation.shown = target;
     presentation.stale = false;
     presentation.commitWanted = false;
     picture.changed = false;

@@ -116,11 +116,11 @@ struct Presentation {
     int preferredScale120 = 0;  // the compositor's fractional scale, in 120ths; 0 unknown
     std::vector<wl_output*> enteredOutputs;
     Buffer buffers[2];
-    std::vector<uint32_t> presented;  // the picture the surface shows
-    bool stale = true;                // resized, rescaled or never drawn
-    bool commitWanted = false;        // a configure acknowledged waits for its commit
-    Placement placement;              // in buffer pixels
-    int surfaceWidth = 0;             // in the compositor's surface coordinates
+    Buffer* shown = nullptr;    // the buffer last committed, which the surface shows
+    bool stale = true;          // resized, rescaled or never drawn
+    bool commitWanted = false;  // a configure acknowledged waits for its commit
+    Placement placement;        // in buffer pixels
+    int surfaceWidth = 0;       // in the compositor's surface coordinates
     int surfaceHeight = 0;
     int bufferWidth = 0;
     int bufferHeight = 0;

@@ -561,7 +561,6 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     XMapRaised(display, connection.window);
     presentation.placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
                                           window.framebuffer.width, window.framebuffer.height);
-    presentation.presented.assign(window.framebuffer.pixels.size(), 0);
     presentation.surfaceStale = true;
     XFlush(display);
     return OpenResult::Opened;

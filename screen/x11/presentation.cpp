@@ -265,10 +265,16 @@ uint32_t* ImageRow(int y) {
                                        static_cast<size_t>(y) * presentation.image->bytes_per_line);
 }
 
+// In pixels; none without an image.
+size_t ImageStride() {
+    return presentation.image == nullptr
+               ? 0
+               : static_cast<size_t>(presentation.image->bytes_per_line) / sizeof(uint32_t);
+}
+
 void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
     ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale, ImageRow(0),
-                     static_cast<size_t>(presentation.image->bytes_per_line) / sizeof(uint32_t),
-                     VisualPixel);
+                     ImageStride(), VisualPixel);
 }
 
 // Sends what of picture columns left..right and rows top..bottom lies on
@@ -321,7 +327,10 @@ void ClearAroundPicture(const Raster& picture) {
 
 void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;
-    if (!PictureNeedsPresenting(framebuffer, presentation.presented, presentation.surfaceStale)) {
+    // The image holds the picture as last presented.
+    const bool shown = !presentation.surfaceStale && presentation.image != nullptr;
+    if (!PictureNeedsPresenting(framebuffer, shown ? ImageRow(0) : nullptr, ImageStride(),
+                                presentation.placement.scale, VisualPixel)) {
         framebuffer.changed = false;
         return;
     }
@@ -332,13 +341,11 @@ void Present(ScreenWindow& window) {
         ClearAroundPicture(framebuffer);
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
         PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
-        presentation.presented = framebuffer.pixels;
     } else {
         DrawPictureArea(framebuffer, framebuffer.changedLeft, framebuffer.changedTop,
                         framebuffer.changedRight, framebuffer.changedBottom);
         PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
                        framebuffer.changedBottom);
-        CopyChangedArea(framebuffer, presentation.presented);
     }
     presentation.surfaceStale = false;
     connection.unflushed = true;

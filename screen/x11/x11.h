@@ -98,7 +98,6 @@ struct Presentation {
     int surfaceWidth = 0;
     int surfaceHeight = 0;
     bool surfaceStale = true;         // exposed, resized or never drawn
-    std::vector<uint32_t> presented;  // the picture the image shows
     Placement placement;
     int imageSurfaceWidth = 0;  // the surface the image was placed on
     int imageSurfaceHeight = 0;

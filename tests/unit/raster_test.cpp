@@ -119,27 +119,6 @@ TEST(DrawCell, PaintsEveryPixelOfTheCell) {
     EXPECT_EQ(PixelAt(raster, 12, 10), INK);
 }
 
-// A repaint in the old colours marks the raster changed but presents
-// nothing; a real change, or a surface that lost its picture, does.
-TEST(Presenting, OnlyWhatDiffersFromThePresentedPictureOrAStaleSurface) {
-    Raster picture;
-    ResizeRaster(picture, 6, 4, 0);
-    std::vector<uint32_t> presented = picture.pixels;
-    picture.changed = false;
-    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
-    EXPECT_TRUE(PictureNeedsPresenting(picture, presented, true));
-    DrawLineOn(picture, 1, 1, 2, 2, INK, LineKind::FilledBox);
-    DrawLineOn(picture, 1, 1, 2, 2, 0, LineKind::FilledBox);  // back as presented
-    EXPECT_TRUE(picture.changed);
-    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
-    picture.changed = false;
-    DrawLineOn(picture, 2, 1, 4, 2, INK, LineKind::FilledBox);
-    EXPECT_TRUE(PictureNeedsPresenting(picture, presented, false));
-    CopyChangedArea(picture, presented);
-    EXPECT_EQ(presented, picture.pixels);
-    EXPECT_FALSE(PictureNeedsPresenting(picture, presented, false));
-}
-
 uint32_t Marked(uint32_t rgb) {
     return rgb | 0xFF000000u;
 }
@@ -173,6 +152,33 @@ TEST(Presenting, ScalesAnAreaIntoADestinationWithItsOwnStride) {
             inArea ? Marked(picture.pixels[static_cast<size_t>(y) * 4 + x]) : UNTOUCHED;
         ASSERT_EQ(destination[at], expected) << "row " << row << " column " << column;
     }
+}
+
+// A repaint in the old colours marks the raster changed but presents
+// nothing; a real change, even in the last row and column of the area, or a
+// surface that lost its picture, does. What the surface shows is read where
+// ScalePictureArea drew it, at its scale and stride.
+TEST(Presenting, OnlyWhatDiffersFromTheSurfaceOrWhereItLostItsPicture) {
+    Raster picture;
+    ResizeRaster(picture, 5, 4, 0);
+    constexpr int SCALE = 2;
+    constexpr size_t STRIDE = 5 * SCALE + 3;
+    std::vector<uint32_t> surface(STRIDE * 4 * SCALE, 0);
+    ScalePictureArea(picture, 0, 0, 4, 3, SCALE, surface.data(), STRIDE, Marked);
+    const auto needsPresenting = [&](const uint32_t* shown) {
+        return PictureNeedsPresenting(picture, shown, STRIDE, SCALE, Marked);
+    };
+    picture.changed = false;
+    EXPECT_FALSE(needsPresenting(surface.data()));
+    EXPECT_TRUE(needsPresenting(nullptr)) << "a surface that lost its picture";
+    DrawLineOn(picture, 1, 1, 3, 2, INK, LineKind::FilledBox);
+    DrawLineOn(picture, 1, 1, 3, 2, 0, LineKind::FilledBox);  // back as presented
+    EXPECT_TRUE(picture.changed);
+    EXPECT_FALSE(needsPresenting(surface.data()));
+    DrawLineOn(picture, 3, 2, 3, 2, INK, LineKind::Line);
+    EXPECT_TRUE(needsPresenting(surface.data()));
+    ScalePictureArea(picture, 1, 1, 3, 2, SCALE, surface.data(), STRIDE, Marked);
+    EXPECT_FALSE(needsPresenting(surface.data()));
 }
 
 }  // namespace
