@@ -97,7 +97,7 @@ struct Presentation {
     bool shmAttached = false;
     int surfaceWidth = 0;
     int surfaceHeight = 0;
-    bool surfaceStale = true;         // exposed, resized or never drawn
+    bool surfaceStale = true;  // exposed, resized or never drawn
     Placement placement;
     int imageSurfaceWidth = 0;  // the surface the image was placed on
     int imageSurfaceHeight = 0;
