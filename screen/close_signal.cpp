@@ -10,11 +10,13 @@ namespace {
 // still wakes the sleep.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t signalCame = 0;
+volatile sig_atomic_t signalUntaken = 0;  // so that taking none costs no read
 volatile sig_atomic_t endAtOnce = 0;
 
 // _exit and write are safe in a handler.
 void NoteCloseSignal(int /*signal*/) {
     signalCame = 1;
+    signalUntaken = 1;
     if (endAtOnce != 0) {
         _exit(0);
     }
@@ -47,22 +49,24 @@ void RemoveCloseSignals() {
         signalPipe[0] = signalPipe[1] = -1;
     }
     signalCame = 0;
+    signalUntaken = 0;
 }
 
 int CloseSignalFd() {
     return signalPipe[0];
 }
 
+// Cleared before the pipe is emptied: a signal in between leaves the flag
+// set, and is taken next time.
 bool TakeCloseSignal() {
-    if (signalPipe[0] < 0) {
+    if (signalUntaken == 0) {
         return false;
     }
+    signalUntaken = 0;
     char bytes[64];
-    bool came = false;
     while (read(signalPipe[0], bytes, sizeof(bytes)) > 0) {
-        came = true;
     }
-    return came;
+    return true;
 }
 
 bool CloseSignalCame() {
