@@ -3,6 +3,8 @@
 // `keys`, `mouse` and `paste` through the helpers below.
 #pragma once
 
+#include <time.h>
+
 #include <string>
 
 #include "key_queue.h"
@@ -65,6 +67,14 @@ constexpr int MIDDLE_BUTTON_BIT = 4;
 // (`active` false), x, y and the wheel are -1 and no button is held.
 void ReportPointer(ScreenWindow& window, const Placement& placement, bool active, int x, int y,
                    int wheel, int buttons, int pressed = 0);
+
+// The monotonic clock the backends keep their deadlines by, in nanoseconds.
+long long MonotonicNow();
+// The ppoll timeout that sleeps `nanoseconds`, none if that is not positive.
+timespec PollTimeout(long long nanoseconds);
+// How long a clipboard's owner may take to answer a paste, or each part of
+// one, before the paste is dropped.
+constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 
 // The variable's value; empty where it is unset.
 std::string EnvironmentValue(const char* name);

@@ -65,6 +65,17 @@ void ReportPointer(ScreenWindow& window, const Placement& placement, bool active
     ReportMouse(window, {pictureX, pictureY, wheel, buttons}, pressed);
 }
 
+long long MonotonicNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+timespec PollTimeout(long long nanoseconds) {
+    const long long wait = nanoseconds > 0 ? nanoseconds : 0;
+    return {static_cast<time_t>(wait / 1000000000LL), static_cast<long>(wait % 1000000000LL)};
+}
+
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);

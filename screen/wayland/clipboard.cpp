@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
-
 // The text types we read, best first, and whether each is Latin-1.
 struct TextType {
     const char* mime;

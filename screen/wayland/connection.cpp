@@ -21,12 +21,6 @@
 
 WaylandClient client;
 
-long long MonotonicNow() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
 void ConnectionLost() {
     const int protocolError = wl_display_get_error(client.display);
     if (protocolError == EPROTO) {
@@ -221,9 +215,7 @@ void HandleMessagesUntil(long long deadline) {
         if (PasteFd() >= 0) {
             wake = std::min(wake, client.clipboard.pasteDeadline);
         }
-        const long long remaining = std::max(wake - now, 0LL);
-        const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
-                                  static_cast<long>(remaining % 1000000000LL)};
+        const timespec timeout = PollTimeout(wake - now);
         pollfd watched[3] = {{wl_display_get_fd(client.display), POLLIN, 0},
                              {CloseSignalFd(), POLLIN, 0},
                              {PasteFd(), POLLIN, 0}};

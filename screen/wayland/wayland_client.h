@@ -153,8 +153,6 @@ struct WaylandClient {
 
 extern WaylandClient client;
 
-long long MonotonicNow();  // ns
-
 // connection.cpp
 // Ends the program with one line where the compositor went away or ended the
 // connection.

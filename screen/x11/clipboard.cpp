@@ -13,7 +13,6 @@ Clipboard clipboard;
 
 namespace {
 
-constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 // How long a clipboard manager may take to store the copied text at exit.
 constexpr long long HAND_OVER_PATIENCE_NS = 1000000000LL;
 
@@ -200,7 +199,7 @@ void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
     }
     if (incremental) {
         paste.incremental = true;
-        paste.deadline = Now() + PASTE_PATIENCE_NS;
+        paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
         return;
     }
     if (!IsPastedType(type)) {
@@ -229,7 +228,7 @@ bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event) {
     } else {
         paste.type = type;
         paste.bytes += bytes;
-        paste.deadline = Now() + PASTE_PATIENCE_NS;
+        paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
         if (paste.bytes.size() > CLIPBOARD_TEXT_LIMIT) {
             FinishPaste(window, false);
         }
@@ -259,7 +258,7 @@ void RequestClipboard(ScreenWindow& window) {
     }
     clipboard.paste = Paste{};
     clipboard.paste.waiting = true;
-    clipboard.paste.deadline = Now() + PASTE_PATIENCE_NS;
+    clipboard.paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
     XDeleteProperty(connection.display, connection.window, connection.atoms[PASTE_PROPERTY]);
     AskForClipboard(connection.atoms[UTF8_STRING]);
 }
@@ -332,8 +331,8 @@ void HandOverClipboard() {
     XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[SAVE_PROPERTY],
                       connection.window, ServerTime());
     XFlush(display);
-    const long long deadline = Now() + HAND_OVER_PATIENCE_NS;
-    for (long long now = Now(); now < deadline; now = Now()) {
+    const long long deadline = MonotonicNow() + HAND_OVER_PATIENCE_NS;
+    for (long long now = MonotonicNow(); now < deadline; now = MonotonicNow()) {
         while (XQLength(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);

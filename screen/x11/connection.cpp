@@ -60,15 +60,8 @@ constexpr int WHEEL_DOWN = 5;
 
 }  // namespace
 
-long long Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
 bool AwaitServer(long long remaining) {
-    const timespec timeout = {static_cast<time_t>(remaining / 1000000000LL),
-                              static_cast<long>(remaining % 1000000000LL)};
+    const timespec timeout = PollTimeout(remaining);
     pollfd watched[2] = {{connection.fd, POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
     return ppoll(watched, 2, &timeout, nullptr) > 0 && watched[0].revents != 0;
 }
@@ -463,7 +456,7 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
     Present(window);
     HandleQueuedEvents(window);
     Flush();
-    for (long long now = Now();; now = Now()) {
+    for (long long now = MonotonicNow();; now = MonotonicNow()) {
         if (EndSignalled(window)) {
             return;
         }
@@ -568,7 +561,7 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
 
 void Wait(ScreenWindow& window, int milliseconds) {
     ServerTalk talk;
-    HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
+    HandleMessagesUntil(window, MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // The desktop's bell stands for the tone; the wait keeps its length.
@@ -578,7 +571,7 @@ void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
         return;
     }
     XBell(connection.display, 0);
-    HandleMessagesUntil(window, Now() + std::max(milliseconds, 0) * 1000000LL);
+    HandleMessagesUntil(window, MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
 // After a signal the process ends without a word more to the server.

@@ -169,7 +169,7 @@ void MoveResize(const Area& area) {
 
 void AskManagerToLeave() {
     SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_FULLSCREEN]);
-    manager.restoreDeadline = Now() + RESTORE_PATIENCE_NS;
+    manager.restoreDeadline = MonotonicNow() + RESTORE_PATIENCE_NS;
     XFlush(connection.display);
 }
 

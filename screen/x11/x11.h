@@ -154,8 +154,6 @@ extern Keyboard keyboard;
 extern Pointer pointer;
 extern Clipboard clipboard;
 
-// The monotonic clock, in nanoseconds.
-long long Now();
 // Sleeps until the server sends something or `remaining` nanoseconds
 // passed; true when there is something to read.
 bool AwaitServer(long long remaining);
