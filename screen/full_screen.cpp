@@ -21,6 +21,7 @@ FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent ev
             }
             step.next.fullScreen = true;
             step.next.restoring = false;
+            step.recordsPlace = !state.restoring;
             step.next.byManager = manager.present && manager.knowsFullScreen;
             step.action = step.next.byManager ? FullScreenAction::AskManagerToEnter
                                               : FullScreenAction::CoverMonitor;
@@ -30,9 +31,11 @@ FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent ev
                 break;
             }
             step.next.fullScreen = false;
+            // Until the window is back, what the server says of its place
+            // and size may still be the full screen's.
+            step.next.restoring = true;
+            step.next.leaveRequests = 0;
             if (state.byManager && manager.present) {
-                step.next.restoring = true;
-                step.next.leaveRequests = 0;
                 step.action = FullScreenAction::AskManagerToLeave;
             } else {
                 step.action = FullScreenAction::LeaveOurselves;
@@ -50,7 +53,7 @@ FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent ev
             }
             // A manager busy with the window when asked may not have heard:
             // asked again, it mostly does.
-            if (manager.present && manager.reportsFullScreen &&
+            if (state.byManager && manager.present && manager.reportsFullScreen &&
                 state.leaveRequests < RESTORE_REQUESTS) {
                 ++step.next.leaveRequests;
                 step.action = FullScreenAction::AskManagerToLeave;

@@ -8,7 +8,7 @@
 struct FullScreenState {
     bool fullScreen = false;
     bool byManager = false;  // how the window went full screen
-    bool restoring = false;  // waiting for the manager to give back place and size
+    bool restoring = false;  // on the way back: place and size not yet settled
     int leaveRequests = 0;   // asked again to leave, while restoring
 };
 
@@ -24,7 +24,7 @@ enum class FullScreenEvent {
     Enter,
     Leave,
     StatesChanged,
-    RestoreTimeUp,  // the manager had its time to give back place and size
+    RestoreTimeUp,  // the way back had its time to settle
 };
 
 enum class FullScreenAction {
@@ -40,6 +40,9 @@ enum class FullScreenAction {
 struct FullScreenStep {
     FullScreenAction action = FullScreenAction::Nothing;
     FullScreenState next;
+    // The window's place and size now are the ones to come back to; not so
+    // while it is still on its way back from the last full screen.
+    bool recordsPlace = false;
 };
 
 FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent event,

@@ -167,18 +167,24 @@ void MoveResize(const Area& area) {
                       static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
 }
 
+void AwaitRestore() {
+    manager.restoreDeadline = MonotonicNow() + RESTORE_PATIENCE_NS;
+}
+
 void AskManagerToLeave() {
     SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_FULLSCREEN]);
-    manager.restoreDeadline = MonotonicNow() + RESTORE_PATIENCE_NS;
+    AwaitRestore();
     XFlush(connection.display);
 }
 
-void Carry(FullScreenAction action) {
-    switch (action) {
+void Carry(const FullScreenStep& step) {
+    if (step.recordsPlace) {
+        manager.windowed = ClientGeometry();
+    }
+    switch (step.action) {
         case FullScreenAction::Nothing:
             break;
         case FullScreenAction::AskManagerToEnter:
-            manager.windowed = ClientGeometry();
             // A fixed size would keep some managers from covering the
             // screen, so it is lifted for the while.
             SetSizeHints(false);
@@ -186,7 +192,6 @@ void Carry(FullScreenAction action) {
             XFlush(connection.display);
             break;
         case FullScreenAction::CoverMonitor:
-            manager.windowed = ClientGeometry();
             MoveResize(MonitorOf(manager.windowed));
             XRaiseWindow(connection.display, connection.window);
             XFlush(connection.display);
@@ -197,11 +202,12 @@ void Carry(FullScreenAction action) {
         case FullScreenAction::LeaveOurselves:
             SetSizeHints(true);
             MoveResize(manager.windowed);
+            AwaitRestore();
             XFlush(connection.display);
             break;
         case FullScreenAction::RestorePlace:
-            // The place and size the window had, where the manager, given
-            // the time, did not give them back.
+            // The place and size the window had, where the way back, given
+            // the time, did not bring them.
             SetSizeHints(true);
             if (!(ClientGeometry() == manager.windowed)) {
                 MoveResize(manager.windowed);
@@ -219,7 +225,7 @@ void Carry(FullScreenAction action) {
 void Decide(FullScreenEvent event, const ManagerView& view) {
     const FullScreenStep step = DecideFullScreen(manager.fullScreen, event, view);
     manager.fullScreen = step.next;
-    Carry(step.action);
+    Carry(step);
 }
 
 }  // namespace

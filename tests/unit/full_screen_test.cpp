@@ -18,6 +18,7 @@ constexpr FullScreenState WINDOWED_BY_MANAGER_BEFORE = {false, true, false, 0};
 constexpr FullScreenState OURS = {true, false, false, 0};
 constexpr FullScreenState MANAGERS = {true, true, false, 0};
 constexpr FullScreenState RESTORING = {false, true, true, 0};
+constexpr FullScreenState RESTORING_OURS = {false, false, true, 0};
 constexpr FullScreenState RESTORING_ASKED_TWICE = {false, true, true, 2};
 constexpr FullScreenState RESTORING_ASKED_THRICE = {false, true, true, 3};
 
@@ -28,17 +29,22 @@ struct FullScreenCase {
     ManagerView manager;
     Action action;
     FullScreenState next;
+    bool recordsPlace = false;
 };
 
 TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) {
     const FullScreenCase cases[] = {
         {"enter with a manager that knows it", WINDOWED, Event::Enter, FULL_SCREEN_MANAGER,
-         Action::AskManagerToEnter, MANAGERS},
+         Action::AskManagerToEnter, MANAGERS, true},
         {"enter with a manager that does not", WINDOWED, Event::Enter, PLAIN_MANAGER,
-         Action::CoverMonitor, OURS},
-        {"enter with none", WINDOWED, Event::Enter, NO_MANAGER, Action::CoverMonitor, OURS},
+         Action::CoverMonitor, OURS, true},
+        {"enter with none", WINDOWED, Event::Enter, NO_MANAGER, Action::CoverMonitor, OURS, true},
         {"enter without the manager of last time", WINDOWED_BY_MANAGER_BEFORE, Event::Enter,
-         NO_MANAGER, Action::CoverMonitor, OURS},
+         NO_MANAGER, Action::CoverMonitor, OURS, true},
+        // Keys come faster than the way back: the place to return to stays
+        // the one from before, not the full screen's still being undone.
+        {"enter on the way back from our own", RESTORING_OURS, Event::Enter, NO_MANAGER,
+         Action::CoverMonitor, OURS},
         {"enter while restoring",
          RESTORING_ASKED_TWICE,
          Event::Enter,
@@ -55,9 +61,11 @@ TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) 
          Action::AskManagerToLeave,
          RESTORING},
         {"leave after the manager went", MANAGERS, Event::Leave, NO_MANAGER, Action::LeaveOurselves,
-         WINDOWED_BY_MANAGER_BEFORE},
+         RESTORING},
+        {"leave what we did", OURS, Event::Leave, NO_MANAGER, Action::LeaveOurselves,
+         RESTORING_OURS},
         {"leave what we did, a manager came since", OURS, Event::Leave, FULL_SCREEN_MANAGER,
-         Action::LeaveOurselves, WINDOWED},
+         Action::LeaveOurselves, RESTORING_OURS},
         {"leave while windowed", WINDOWED, Event::Leave, FULL_SCREEN_MANAGER, Action::Nothing,
          WINDOWED},
         {"maximised while windowed", WINDOWED, Event::StatesChanged, MAXIMISING,
@@ -89,6 +97,8 @@ TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) 
          {false, false, true, false},
          Action::RestorePlace,
          WINDOWED_BY_MANAGER_BEFORE},
+        {"restore time up after our own, the manager says full screen", RESTORING_OURS,
+         Event::RestoreTimeUp, STILL_FULL_SCREEN, Action::RestorePlace, WINDOWED},
         {"restore time up, not restoring", WINDOWED, Event::RestoreTimeUp, STILL_FULL_SCREEN,
          Action::Nothing, WINDOWED},
     };
@@ -100,6 +110,7 @@ TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) 
         EXPECT_EQ(step.next.byManager, c.next.byManager);
         EXPECT_EQ(step.next.restoring, c.next.restoring);
         EXPECT_EQ(step.next.leaveRequests, c.next.leaveRequests);
+        EXPECT_EQ(step.recordsPlace, c.recordsPlace);
     }
 }
 
