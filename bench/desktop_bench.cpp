@@ -1,29 +1,31 @@
-// Runs the real program, a yardstick X client and a bare 10 ms sleep loop
-// side by side, run after run, on the X server named by DISPLAY and, given
-// headless compositors' runtime directories, the program under each of them
-// in the same runs. Prints each figure beside its target as met or missed. A
-// missed target is a result, not an error: the exit status is 1 only where
-// something could not be measured.
+// Runs the real program, a floor X client of our own, a yardstick X client
+// and a bare 10 ms sleep loop side by side, run after run, on the X server
+// named by DISPLAY and, given headless compositors' runtime directories, the
+// program under each of them in the same runs. Prints each figure beside its
+// target as met or missed. A missed target is a result, not an error: the
+// exit status is 1 only where something could not be measured.
 //
-// On Wayland a floor client of our own runs beside it: the least a native
-// client with one shared-memory buffer and a keymap costs. What the
-// compositor is sent is read from each client's own protocol log, the same
-// way for both.
+// On X11 the floor program (x11_floor.cpp) is the least an Xlib client with
+// one shared-memory image and a 10 ms loop costs; it paints the first frame's
+// marks, so that both are timed to their first full image by reading the
+// same pixels back. On Wayland a floor client of our own runs beside it: the
+// least a native client with one shared-memory buffer and a keymap costs.
+// What the compositor is sent is read from each client's own protocol log,
+// the same way for both.
 //
-// Usage: desktop_bench RUNS PROGRAM YARDSTICK SLEEP_LOOP [FLOOR_CLIENT WAYLAND_RUNTIME_DIR...]
+// Usage: desktop_bench RUNS PROGRAM X11_FLOOR YARDSTICK SLEEP_LOOP [FLOOR_CLIENT
+// WAYLAND_RUNTIME_DIR...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <sys/select.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -31,11 +33,12 @@
 #include <thread>
 #include <vector>
 
-#include "assets/glyphs.h"
 #include "process.h"
 #include "protocol_log.h"
+#include "report.h"
 #include "tests/wayland/virtual_input.h"
 #include "wayland_desktop.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -46,12 +49,11 @@ constexpr int KEYS_PER_RUN = 30;
 constexpr auto POLL_INTERVAL = std::chrono::microseconds(200);
 constexpr auto WINDOW_TIMEOUT = std::chrono::seconds(10);
 constexpr auto SCREEN_TIMEOUT = std::chrono::seconds(1);
-constexpr unsigned long PANEL_GRAY = 0xB4B9A7;
-constexpr unsigned long BLACK = 0x000000;
-constexpr unsigned long WHITE = 0xFFFFFF;
 
 // Targets on X11.
 constexpr double LAUNCH_PER_YARDSTICK = 0.35;
+constexpr double LAUNCH_PER_X11_FLOOR = 1.2;
+constexpr double PEAK_PER_X11_FLOOR = 1.3;
 constexpr double MAPPED_LIBRARIES = 12;
 constexpr double THREADS = 1;
 constexpr double IDLE_PER_SLEEP_LOOP = 1.5;
@@ -63,16 +65,9 @@ constexpr double MAPPED_PER_FLOOR = 2;
 constexpr double PEAK_PER_FLOOR = 1.5;
 
 // The Width and Height boxes with their frames: where a typed digit shows.
-struct Region {
-    int x;
-    int y;
-    unsigned width;
-    unsigned height;
-};
-constexpr Region ENTRY_REGION = {79, 15, 59, 51};
+constexpr WindowArea ENTRY_REGION = {79, 15, 59, 51};
 
 Display* display;
-bool xError = false;
 int failures = 0;
 
 void Fail(const std::string& what) {
@@ -80,103 +75,8 @@ void Fail(const std::string& what) {
     ++failures;
 }
 
-// A window that is not yet viewable answers XGetImage with an error; the
-// caller just polls again.
-int NoteError(Display*, XErrorEvent*) {
-    xError = true;
-    return 0;
-}
-
-bool WaitForXEvent(Clock::time_point deadline) {
-    while (XPending(display) == 0) {
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
-            return false;
-        }
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
-        timeval timeout = {static_cast<time_t>(micros / 1000000),
-                           static_cast<suseconds_t>(micros % 1000000)};
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(ConnectionNumber(display), &readable);
-        select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &timeout);
-    }
-    return true;
-}
-
-// Forgets the windows mapped so far, so that the next one seen is the new
-// program's.
-void ForgetEvents() {
-    XSync(display, True);
-}
-
-// The first top-level window mapped since the events were last forgotten.
-std::optional<Window> WaitForMappedWindow() {
-    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
-    while (WaitForXEvent(deadline)) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display)) {
-            return event.xmap.window;
-        }
-    }
-    return std::nullopt;
-}
-
-XImage* Capture(Window window, const Region& region) {
-    xError = false;
-    XImage* image = XGetImage(display, window, region.x, region.y, region.width, region.height,
-                              AllPlanes, ZPixmap);
-    XSync(display, False);
-    if (xError && image != nullptr) {
-        XDestroyImage(image);
-        return nullptr;
-    }
-    return image;
-}
-
-bool SamePicture(XImage* a, XImage* b) {
-    for (int y = 0; y < a->height; ++y) {
-        if (std::memcmp(a->data + y * a->bytes_per_line, b->data + y * b->bytes_per_line,
-                        static_cast<size_t>(a->width) * (a->bits_per_pixel / 8)) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The panel is filled and the Height box shows the digit 1: what the first
-// pass draws.
-bool ShowsFirstFrame(Window window) {
-    XImage* image = Capture(window, {0, 0, 88, 64});
-    if (image == nullptr) {
-        return false;
-    }
-    bool shown = XGetPixel(image, 40, 40) == PANEL_GRAY;
-    for (int y = 0; y < 16 && shown; ++y) {
-        for (int x = 0; x < 8 && shown; ++x) {
-            const bool ink = GLYPHS_8X16['1'][y] & (0x80 >> x);
-            shown = XGetPixel(image, 80 + x, 48 + y) == (ink ? BLACK : WHITE);
-        }
-    }
-    XDestroyImage(image);
-    return shown;
-}
-
-std::optional<double> WaitForFirstFrame(Window window, Clock::time_point launched) {
-    const auto deadline = Clock::now() + WINDOW_TIMEOUT;
-    while (Clock::now() < deadline) {
-        if (ShowsFirstFrame(window)) {
-            return MillisecondsSince(launched);
-        }
-        std::this_thread::sleep_for(POLL_INTERVAL);
-    }
-    return std::nullopt;
-}
-
 void SendKey(KeySym symbol, bool press) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), press ? True : False, 0);
-    XFlush(display);
+    SendKey(display, symbol, press);
 }
 
 // Milliseconds from each press of the digit 1 to the first change of the
@@ -194,7 +94,7 @@ std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
     std::vector<double> latencies;
     for (int key = 0; key < KEYS_PER_RUN; ++key) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        XImage* before = Capture(window, ENTRY_REGION);
+        XImage* before = Capture(display, window, ENTRY_REGION);
         if (before == nullptr) {
             break;
         }
@@ -202,7 +102,7 @@ std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
         const auto pressed = Clock::now();
         const auto deadline = pressed + SCREEN_TIMEOUT;
         while (Clock::now() < deadline) {
-            XImage* now = Capture(window, ENTRY_REGION);
+            XImage* now = Capture(display, window, ENTRY_REGION);
             const bool changed = now != nullptr && !SamePicture(before, now);
             if (now != nullptr) {
                 XDestroyImage(now);
@@ -290,33 +190,35 @@ struct ProgramWindow {
     Window window;
 };
 
-// The program on X11, to its first finished frame.
-std::optional<ProgramWindow> LaunchOnX11(const std::string& path, std::vector<Running>& running,
-                                         Figures& figures) {
-    ForgetEvents();
+// A client on X11, the program or the floor program, from its spawn to its
+// first full image at scale 1.
+std::optional<ProgramWindow> LaunchToFirstFrame(const std::string& path, const std::string& name,
+                                                std::vector<Running>& running, Figures& figures) {
+    ForgetEvents(display);
     const auto launched = Clock::now();
     const pid_t pid = Launch(path);
-    const std::optional<Window> window = WaitForMappedWindow();
+    const std::optional<Window> window = WaitForMappedWindow(display);
     const std::optional<double> frame =
-        window ? WaitForFirstFrame(*window, launched) : std::nullopt;
+        window ? WaitUntilShown(display, *window, {0, 0, 1}, launched, WINDOW_TIMEOUT)
+               : std::nullopt;
     if (!frame) {
-        Fail(path + " showed no first frame on X11");
+        Fail(name + " showed no first frame on X11");
         Stop(pid);
         return std::nullopt;
     }
     figures.launch.push_back(*frame);
-    running.push_back({"kestrum on X11", pid, &figures});
+    running.push_back({name, pid, &figures});
     return ProgramWindow{pid, *window};
 }
 
 // The yardstick, to its window mapped.
 void LaunchYardstick(const std::string& path, std::vector<Running>& running, Figures& figures) {
-    ForgetEvents();
+    ForgetEvents(display);
     const auto launched = Clock::now();
     LaunchOptions options;
     options.quiet = true;  // its complaints about missing fonts and bitmaps
     const pid_t pid = Launch(path, options);
-    if (!WaitForMappedWindow()) {
+    if (!WaitForMappedWindow(display)) {
         Fail(path + " mapped no window");
         Stop(pid);
         return;
@@ -460,68 +362,10 @@ void EndRun(const std::vector<Running>& running, pid_t programOnX11) {
     }
 }
 
-std::optional<double> Median(const std::vector<double>& values) {
-    if (values.empty()) {
-        return std::nullopt;
-    }
-    return Quantile(values, 0.5);
-}
-
-std::optional<double> Highest(const std::vector<double>& values) {
-    if (values.empty()) {
-        return std::nullopt;
-    }
-    return *std::max_element(values.begin(), values.end());
-}
-
-std::string Summary(const std::vector<double>& values, const char* format) {
-    if (values.empty()) {
-        return "-";
-    }
-    char text[96];
-    const std::string pattern = std::string(format) + " (" + format + "-" + format + ")";
-    std::snprintf(text, sizeof text, pattern.c_str(), Quantile(values, 0.5),
-                  *std::min_element(values.begin(), values.end()),
-                  *std::max_element(values.begin(), values.end()));
-    return text;
-}
-
-std::string Verdict(std::optional<double> value, double limit) {
-    if (!value) {
-        return "not measured";
-    }
-    return *value <= limit ? "met" : "missed";
-}
-
-// `value` against `factor` times `base`, with the ratio shown; only the
-// ratio where no target applies.
-std::string RelativeVerdict(std::optional<double> value, std::optional<double> base, double factor,
-                            const char* baseName, bool judged = true) {
-    if (!value || !base || *base <= 0) {
-        return "not measured";
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%.3g x %s",
-                  !judged                    ? ""
-                  : *value <= factor * *base ? "met: "
-                                             : "missed: ",
-                  *value / *base, baseName);
-    return text;
-}
-
-void PrintRow(const std::string& figure, const std::vector<std::string>& cells,
-              const std::string& target, const std::string& verdict) {
-    std::printf("%-36s", figure.c_str());
-    for (const std::string& cell : cells) {
-        std::printf(" %-20s", cell.c_str());
-    }
-    std::printf(" %-22s %s\n", target.c_str(), verdict.c_str());
-}
-
 // The median and 90th percentile of `keys` against their targets;
 // `unmeasured` says why there are none, where it is known.
 void PrintKeyRows(const std::string& figure, const std::vector<double>& keys,
-                  const std::string& unmeasured, bool judged) {
+                  const std::string& unmeasured, bool judged, size_t columns) {
     const std::optional<double> keyMedian = Median(keys);
     const std::optional<double> keyP90 =
         keys.empty() ? std::nullopt : std::optional<double>(Quantile(keys, 0.9));
@@ -536,55 +380,69 @@ void PrintKeyRows(const std::string& figure, const std::vector<double>& keys,
                : judged || !value            ? Verdict(value, limit)
                                              : std::string("-");
     };
-    PrintRow(figure + ", median, ms", {median, "-", "-"}, judged ? "<= 6" : "-",
+    std::vector<std::string> medianCells(columns, "-");
+    std::vector<std::string> p90Cells(columns, "-");
+    medianCells[0] = median;
+    p90Cells[0] = p90;
+    PrintRow(figure + ", median, ms", medianCells, judged ? "<= 6" : "-",
              verdict(keyMedian, KEY_MEDIAN_MS));
-    PrintRow(figure + ", p90, ms", {p90, "-", "-"}, judged ? "<= 10" : "-",
-             verdict(keyP90, KEY_P90_MS));
+    PrintRow(figure + ", p90, ms", p90Cells, judged ? "<= 10" : "-", verdict(keyP90, KEY_P90_MS));
 }
 
 void PrintSdlRow(const Figures& program) {
     if (program.libraries.empty()) {
-        PrintRow("libSDL2 mapped", {"-", "-", "-"}, "no", "not measured");
+        PrintRow("libSDL2 mapped", {"-", "-", "-", "-"}, "no", "not measured");
         return;
     }
-    PrintRow("libSDL2 mapped", {program.sdlMapped ? "yes" : "no", "-", "-"}, "no",
+    PrintRow("libSDL2 mapped", {program.sdlMapped ? "yes" : "no", "-", "-", "-"}, "no",
              program.sdlMapped ? "missed" : "met");
 }
 
-void PrintX11Figures(int runs, const Figures& program, const Figures& yardstick,
-                     const Figures& sleepLoop, const std::vector<double>& keys) {
+// xcalc's launch is to its window mapped: it draws with its own widgets, and
+// nothing of its picture is known beforehand.
+void PrintX11Figures(int runs, const Figures& program, const Figures& floor,
+                     const Figures& yardstick, const Figures& sleepLoop,
+                     const std::vector<double>& keys) {
     std::printf(
-        "On X11, %d interleaved runs; median (min-max) over runs; key presses: all %zu of the "
-        "runs\n\n",
+        "On X11, %d interleaved runs; median (min-max) over runs; launch to the first frame's "
+        "marks read back\n(first_frame.h) for kestrum and the floor program, to the window "
+        "mapped for xcalc; key presses: all %zu of the runs\n\n",
         runs, keys.size());
-    PrintRow("figure", {"kestrum", "xcalc", "sleep loop"}, "target", "verdict");
-    PrintRow("launch to first frame, ms",
-             {Summary(program.launch, "%.1f"), Summary(yardstick.launch, "%.1f"), "-"},
-             "<= 0.35 x xcalc's",
+    PrintRow("figure", {"kestrum", "floor program", "xcalc", "sleep loop"}, "target", "verdict");
+    PrintRow("spawn to first full image, ms",
+             {Summary(program.launch, "%.1f"), Summary(floor.launch, "%.1f"),
+              Summary(yardstick.launch, "%.1f"), "-"},
+             "<= 1.2 x the floor's",
+             RelativeVerdict(Median(program.launch), Median(floor.launch), LAUNCH_PER_X11_FLOOR,
+                             "the floor's"));
+    PrintRow("  the same, against xcalc", {"", "", "", ""}, "<= 0.35 x xcalc's",
              RelativeVerdict(Median(program.launch), Median(yardstick.launch), LAUNCH_PER_YARDSTICK,
                              "xcalc's"));
     PrintRow("peak RSS (VmHWM), MB",
-             {Summary(program.peakMegabytes, "%.1f"), Summary(yardstick.peakMegabytes, "%.1f"),
-              Summary(sleepLoop.peakMegabytes, "%.1f")},
-             "<= xcalc's",
+             {Summary(program.peakMegabytes, "%.2f"), Summary(floor.peakMegabytes, "%.2f"),
+              Summary(yardstick.peakMegabytes, "%.2f"), Summary(sleepLoop.peakMegabytes, "%.2f")},
+             "<= 1.3 x the floor's",
+             RelativeVerdict(Median(program.peakMegabytes), Median(floor.peakMegabytes),
+                             PEAK_PER_X11_FLOOR, "the floor's"));
+    PrintRow("  the same, against xcalc", {"", "", "", ""}, "<= xcalc's",
              RelativeVerdict(Median(program.peakMegabytes), Median(yardstick.peakMegabytes), 1,
                              "xcalc's"));
     PrintRow("libraries mapped",
-             {Summary(program.libraries, "%.0f"), Summary(yardstick.libraries, "%.0f"),
-              Summary(sleepLoop.libraries, "%.0f")},
+             {Summary(program.libraries, "%.0f"), Summary(floor.libraries, "%.0f"),
+              Summary(yardstick.libraries, "%.0f"), Summary(sleepLoop.libraries, "%.0f")},
              "<= 12", Verdict(Median(program.libraries), MAPPED_LIBRARIES));
     PrintSdlRow(program);
     PrintRow("threads",
-             {Summary(program.threads, "%.0f"), Summary(yardstick.threads, "%.0f"),
-              Summary(sleepLoop.threads, "%.0f")},
+             {Summary(program.threads, "%.0f"), Summary(floor.threads, "%.0f"),
+              Summary(yardstick.threads, "%.0f"), Summary(sleepLoop.threads, "%.0f")},
              "1", Verdict(Highest(program.threads), THREADS));
     PrintRow("idle CPU over 10 s, % of a core",
-             {Summary(program.idlePercent, "%.2f"), Summary(yardstick.idlePercent, "%.2f"),
-              Summary(sleepLoop.idlePercent, "%.2f")},
+             {Summary(program.idlePercent, "%.2f"), Summary(floor.idlePercent, "%.2f"),
+              Summary(yardstick.idlePercent, "%.2f"), Summary(sleepLoop.idlePercent, "%.2f")},
              "<= 1.5 x sleep loop's",
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
                              IDLE_PER_SLEEP_LOOP, "sleep loop's"));
-    PrintKeyRows("key to changed pixels", keys, "", true);
+    PrintKeyRows("key to changed pixels", keys, "", true, 4);
 }
 
 // The first committed buffer is, for the program, the finished panel: it
@@ -636,38 +494,31 @@ void PrintWaylandFigures(const WaylandRun& wayland, const Figures& sleepLoop) {
              target("<= 1.5 x sleep loop's"),
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
                              IDLE_PER_SLEEP_LOOP, "sleep loop's", judged));
-    PrintKeyRows("key to committed buffer", wayland.keys, wayland.noKeys, judged);
+    PrintKeyRows("key to committed buffer", wayland.keys, wayland.noKeys, judged, 3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc == 6) {
+    if (argc < 6 || argc == 7) {
         std::fprintf(stderr,
-                     "usage: %s RUNS PROGRAM YARDSTICK SLEEP_LOOP [FLOOR_CLIENT "
+                     "usage: %s RUNS PROGRAM X11_FLOOR YARDSTICK SLEEP_LOOP [FLOOR_CLIENT "
                      "WAYLAND_RUNTIME_DIR...]\n",
                      argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
     const std::string programPath = argv[2];
-    const std::string yardstickPath = argv[3];
-    const std::string sleepLoopPath = argv[4];
-    const std::string floorPath = argc > 5 ? argv[5] : "";
-    display = XOpenDisplay(nullptr);
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (display == nullptr ||
-        !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-        std::fprintf(stderr, "desktop_bench: needs an X server with XTest on DISPLAY\n");
+    const std::string x11FloorPath = argv[3];
+    const std::string yardstickPath = argv[4];
+    const std::string sleepLoopPath = argv[5];
+    const std::string floorPath = argc > 6 ? argv[6] : "";
+    display = OpenBenchDisplay("desktop_bench");
+    if (display == nullptr) {
         return 2;
     }
-    XSetErrorHandler(NoteError);
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     std::vector<std::unique_ptr<WaylandRun>> waylands;
-    for (int i = 6; i < argc; ++i) {
+    for (int i = 7; i < argc; ++i) {
         auto wayland = std::make_unique<WaylandRun>();
         std::string error;
         if (!wayland->desktop.Connect(argv[i], error)) {
@@ -692,21 +543,26 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(6);
     Figures program;
+    Figures x11Floor;
     Figures yardstick;
     Figures sleepLoop;
     std::vector<double> keys;
     for (int run = 1; run <= runs; ++run) {
         std::fprintf(stderr, "desktop_bench: run %d of %d\n", run, runs);
         std::vector<Running> running;
-        // Each goes first in every other run, so that neither always meets
-        // the caches the other warmed.
         std::optional<ProgramWindow> onX11;
-        if (run % 2 == 1) {
-            onX11 = LaunchOnX11(programPath, running, program);
-            LaunchYardstick(yardstickPath, running, yardstick);
-        } else {
-            LaunchYardstick(yardstickPath, running, yardstick);
-            onX11 = LaunchOnX11(programPath, running, program);
+        std::vector<std::function<void()>> launches = {
+            [&] { LaunchToFirstFrame(x11FloorPath, "the floor program", running, x11Floor); },
+            [&] { onX11 = LaunchToFirstFrame(programPath, "kestrum on X11", running, program); },
+            [&] { LaunchYardstick(yardstickPath, running, yardstick); },
+        };
+        // The order turns round every other run, so that of any two neither
+        // always meets the caches the other warmed.
+        if (run % 2 == 0) {
+            std::reverse(launches.begin(), launches.end());
+        }
+        for (const auto& launch : launches) {
+            launch();
         }
         for (const auto& wayland : waylands) {
             LaunchBothOnWayland(*wayland, run, programPath, floorPath, logs, running);
@@ -744,7 +600,7 @@ int main(int argc, char** argv) {
         EndRun(running, onX11 ? onX11->pid : 0);
     }
 
-    PrintX11Figures(runs, program, yardstick, sleepLoop, keys);
+    PrintX11Figures(runs, program, x11Floor, yardstick, sleepLoop, keys);
     for (const auto& wayland : waylands) {
         PrintWaylandFigures(*wayland, sleepLoop);
     }

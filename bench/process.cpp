@@ -53,8 +53,13 @@ pid_t Launch(const std::string& path, const LaunchOptions& options) {
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (options.quiet) {
@@ -67,7 +72,7 @@ pid_t Launch(const std::string& path, const LaunchOptions& options) {
             std::perror("cannot change account");
             _exit(127);
         }
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         std::perror(argv[0]);
         _exit(127);
     }

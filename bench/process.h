@@ -12,6 +12,8 @@
 using Clock = std::chrono::steady_clock;
 
 struct LaunchOptions {
+    // After the program's own name.
+    std::vector<std::string> arguments;
     // "NAME=value" sets a variable, "NAME" removes it; the rest is inherited.
     std::vector<std::string> environment;
     // Root hands the process to this account; nullopt keeps the caller's.

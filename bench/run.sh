@@ -1,7 +1,8 @@
 #!/bin/bash
-# Measures the built program on a private X server, beside xcalc and a bare
-# 10 ms sleep loop, and under a private headless sway and weston where they
-# can start;
+# Measures the built program on a private X server, beside a floor X client
+# of our own, xcalc and a bare 10 ms sleep loop, on a second private X server
+# of 3840x2160 at scale 1, at scale 8 and in full screen, and under a private
+# headless sway and weston where they can start;
 # prints every figure beside its target as met or missed. Usage:
 # bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the number of interleaved runs
 # (9 by default). Exits non-zero only if something could not be measured.
@@ -12,14 +13,14 @@ runs=${BENCH_RUNS:-9}
 program=$(realpath "$build_dir/kestrum")
 yardstick=$(command -v xcalc)
 work=$(mktemp -d)
-xvfb_pid=""
+xvfb_pids=""
 sway_pid=""
 sway_dir=""
 weston_pid=""
 weston_dir=""
 
 finish() {
-    for pid in $weston_pid $sway_pid $xvfb_pid; do
+    for pid in $weston_pid $sway_pid $xvfb_pids; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -27,18 +28,23 @@ finish() {
 }
 trap finish EXIT
 
-# The server writes its display number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-    echo "bench: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
+# Starts an Xvfb of the given screen size, its display number in
+# $work/NAME.display; the server writes it once it accepts clients.
+start_xvfb() {
+    local name=$1 size=$2
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/$name.display" \
+        2>"$work/$name.log" &
+    xvfb_pids+=" $!"
+    for _ in $(seq 100); do
+        [ -s "$work/$name.display" ] && return 0
+        sleep 0.05
+    done
+    echo "bench: Xvfb of $size did not start:" >&2
+    cat "$work/$name.log" >&2
     exit 1
-fi
+}
+start_xvfb desktop 1280x1024
+start_xvfb large 3840x2160
 
 # sway refuses to run as root: root runs it, and the program beside it, as
 # nobody, in a runtime directory of nobody's own.
@@ -120,8 +126,11 @@ fi
 echo "kestrum: $program; yardstick: $yardstick; $(nproc) processors"
 [ -z "$skipped" ] || echo "Wayland skipped:$skipped"
 status=0
-DISPLAY=":$(head -n 1 "$work/display")" "$build_dir/bench/desktop_bench" "$runs" "$program" \
-    "$yardstick" "$build_dir/bench/sleep_loop" "${wayland[@]}" || status=$?
+DISPLAY=":$(head -n 1 "$work/desktop.display")" "$build_dir/bench/desktop_bench" "$runs" \
+    "$program" "$build_dir/bench/x11_floor" "$yardstick" "$build_dir/bench/sleep_loop" \
+    "${wayland[@]}" || status=$?
+DISPLAY=":$(head -n 1 "$work/large.display")" "$build_dir/bench/large_screen_bench" "$runs" \
+    "$program" || status=$?
 echo
 "$build_dir/bench/pass_bench" || status=$?
 exit $status
