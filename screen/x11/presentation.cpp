@@ -220,11 +220,18 @@ XImage* CreatePlainImage(int width, int height) {
     return image;
 }
 
-// In the server's shared memory where it takes that; where a segment cannot
-// be made (none left, or no address space for it) in memory of our own,
-// which goes to the server over the connection.
+// A new image's first put is of all of it, and a new segment makes both
+// sides fault its pages in: above this size that costs more than sending
+// the pixels over the connection (2880 by 2160: 40 ms against 22).
+constexpr size_t LARGEST_NEW_SEGMENT = 1 << 20;
+
+// In the server's shared memory where it takes that and the image is small;
+// where it is large, or a segment cannot be made (none left, or no address
+// space for it), in memory of our own, which goes to the server over the
+// connection.
 bool CreateImage(int width, int height) {
-    if (presentation.shmAvailable) {
+    if (presentation.shmAvailable &&
+        static_cast<size_t>(width) * height * sizeof(uint32_t) <= LARGEST_NEW_SEGMENT) {
         presentation.image = CreateSharedImage(width, height);
     }
     if (presentation.image == nullptr) {
@@ -239,8 +246,8 @@ bool CreateImage(int width, int height) {
 
 // The image made width by height over the memory it has, where that holds
 // it and no more than twice it: from full screen back to a window of a
-// large factor, and there again, the segment stays, with its pages that
-// both sides have touched already; a small window lets the large one go.
+// large factor, and there again, the memory stays, its pages touched
+// already; a small window lets the large one go.
 bool ReshapeImage(int width, int height) {
     if (presentation.image == nullptr) {
         return false;
