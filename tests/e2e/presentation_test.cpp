@@ -413,7 +413,8 @@ constexpr uint32_t MARK = 0xFF00FF;
 
 // Another client marks the window where the program draws, then clears
 // `exposed` with an exposure: the program draws that again as `shown` had
-// it, and nothing else, so the marks stay, also a while later; `shown`
+// it, and nothing else, so the marks (beside it in its rows and columns)
+// stay, also a while later; `shown`
 // then has them too.
 ::testing::AssertionResult RepaintsOnlyTheExposed(XSession& session, Picture& shown,
                                                   const Patch& exposed,
@@ -449,22 +450,25 @@ TEST_P(PartExposureTest, DrawsAgainWhatTheExposureNamesAndNothingElse) {
     Picture first;
     ASSERT_TRUE(CaptureFirstScreen(session, first));
     Picture shown = first;
-    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {10, 20, 50, 30}, {{200, 150, 30, 20}}))
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {10, 20, 50, 30},
+                                       {{200, 30, 30, 10}, {20, 100, 20, 10}, {20, 2, 20, 10}}))
         << "in the window";
     session.PressKey(XK_Return, {XK_Alt_L});
     ASSERT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 3; }));
     Picture full = session.Capture();
     // Across the bars' corner into the picture, and inside the picture off
-    // its pixels' squares; marks in the picture and in a bar.
+    // its pixels' squares; marks beside them in the picture and in a bar.
     EXPECT_TRUE(RepaintsOnlyTheExposed(session, full, {20, 10, 100, 60},
-                                       {{600, 400, 30, 30}, {2, 750, 20, 10}}))
+                                       {{600, 40, 30, 10}, {60, 400, 30, 30}, {2, 750, 20, 10}}))
         << "at full screen, across a bar";
-    EXPECT_TRUE(RepaintsOnlyTheExposed(session, full, {500, 301, 37, 41}, {{40, 30, 9, 9}}))
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, full, {500, 301, 37, 41},
+                                       {{40, 310, 9, 9}, {510, 500, 9, 9}, {510, 100, 9, 9}}))
         << "at full screen, inside the picture";
     session.PressKey(XK_Return, {XK_Alt_L});
     ASSERT_TRUE(WaitFor([&] { return session.Capture() == first; }));
     shown = first;
-    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {100, 100, 77, 55}, {{5, 5, 10, 10}}))
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {100, 100, 77, 55},
+                                       {{5, 110, 10, 10}, {120, 200, 10, 10}, {120, 40, 10, 10}}))
         << "back in the window";
 }
 
