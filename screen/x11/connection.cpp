@@ -390,7 +390,11 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             }
             break;
         case Expose:
-            presentation.surfaceStale = true;
+            RepaintExposed(event.xexpose);
+            break;
+        case MapNotify:
+        case UnmapNotify:
+            presentation.mapped = event.type == MapNotify;
             break;
         case ConfigureNotify:
             HandleConfigure(window, event.xconfigure);

@@ -2,12 +2,12 @@
 // drawn in (in memory shared with the server where the server confirms it
 // reads that memory), and the put of what changed since the last pass.
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "screen/x11/x11.h"
 
@@ -109,8 +109,9 @@ void DestroyImage() {
         shmdt(presentation.shm.shmaddr);
         presentation.shmAttached = false;
     } else {
-        std::free(presentation.image->data);
+        munmap(presentation.image->data, presentation.imageCapacity);
     }
+    presentation.imageCapacity = 0;
     presentation.image->data = nullptr;
     XDestroyImage(presentation.image);
     presentation.image = nullptr;
@@ -146,14 +147,31 @@ bool ServerSharesSegment() {
     return shared;
 }
 
+// Pixels are written as this machine's 32-bit words; Xlib converts for a
+// server that orders bytes the other way.
+XImage* CreateHeader(int width, int height, char* data, bool shared) {
+    XImage* image =
+        shared ? XShmCreateImage(connection.display, presentation.visual, presentation.depth,
+                                 ZPixmap, data, &presentation.shm, width, height)
+               : XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap,
+                              0, data, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              32, 0);
+    if (image != nullptr) {
+        image->byte_order = LSBFirst;
+    }
+    return image;
+}
+
+size_t ImageBytes(const XImage& image) {
+    return static_cast<size_t>(image.bytes_per_line) * image.height;
+}
+
 XImage* CreateSharedImage(int width, int height) {
-    XImage* image = XShmCreateImage(connection.display, presentation.visual, presentation.depth,
-                                    ZPixmap, nullptr, &presentation.shm, width, height);
+    XImage* image = CreateHeader(width, height, nullptr, true);
     if (image == nullptr) {
         return nullptr;
     }
-    presentation.shm.shmid =
-        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    presentation.shm.shmid = shmget(IPC_PRIVATE, ImageBytes(*image), IPC_CREAT | 0600);
     if (presentation.shm.shmid < 0) {
         XDestroyImage(image);
         return nullptr;
@@ -185,27 +203,35 @@ XImage* CreateSharedImage(int width, int height) {
     return image;
 }
 
+// Mapped rather than allocated: its pages are first touched by the picture
+// drawn into them, and go back to the system with the image.
 XImage* CreatePlainImage(int width, int height) {
-    XImage* image =
-        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    XImage* image = CreateHeader(width, height, nullptr, false);
     if (image == nullptr) {
         return nullptr;
     }
-    image->data =
-        static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), height));
-    if (image->data == nullptr) {
+    void* memory = mmap(nullptr, ImageBytes(*image), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
         XDestroyImage(image);
         return nullptr;
     }
+    image->data = static_cast<char*>(memory);
     return image;
 }
 
-// In the server's shared memory where it takes that; where a segment cannot
-// be made (none left, or no address space for it) in memory of our own,
-// which goes to the server over the connection.
+// A new image's first put is of all of it, and a new segment makes both
+// sides fault its pages in: above this size that costs more than sending
+// the pixels over the connection (2880 by 2160: 40 ms against 22).
+constexpr size_t LARGEST_NEW_SEGMENT = 1 << 20;
+
+// In the server's shared memory where it takes that and the image is small;
+// where it is large, or a segment cannot be made (none left, or no address
+// space for it), in memory of our own, which goes to the server over the
+// connection.
 bool CreateImage(int width, int height) {
-    if (presentation.shmAvailable) {
+    if (presentation.shmAvailable &&
+        static_cast<size_t>(width) * height * sizeof(uint32_t) <= LARGEST_NEW_SEGMENT) {
         presentation.image = CreateSharedImage(width, height);
     }
     if (presentation.image == nullptr) {
@@ -214,9 +240,32 @@ bool CreateImage(int width, int height) {
     if (presentation.image == nullptr) {
         return false;
     }
-    // Pixels are written as this machine's 32-bit words; Xlib converts for
-    // a server that orders bytes the other way.
-    presentation.image->byte_order = LSBFirst;
+    presentation.imageCapacity = ImageBytes(*presentation.image);
+    return true;
+}
+
+// The image made width by height over the memory it has, where that holds
+// it and no more than twice it: from full screen back to a window of a
+// large factor, and there again, the memory stays, its pages touched
+// already; a small window lets the large one go.
+bool ReshapeImage(int width, int height) {
+    if (presentation.image == nullptr) {
+        return false;
+    }
+    XImage* reshaped =
+        CreateHeader(width, height, presentation.image->data, presentation.shmAttached);
+    if (reshaped == nullptr) {
+        return false;
+    }
+    const size_t bytes = ImageBytes(*reshaped);
+    if (bytes > presentation.imageCapacity || bytes * 2 < presentation.imageCapacity) {
+        reshaped->data = nullptr;
+        XDestroyImage(reshaped);
+        return false;
+    }
+    presentation.image->data = nullptr;
+    XDestroyImage(presentation.image);
+    presentation.image = reshaped;
     return true;
 }
 
@@ -238,8 +287,10 @@ bool EnsureImage(const Raster& picture) {
                          picture.height, largest);
         const int width = picture.width * placement.scale;
         const int height = picture.height * placement.scale;
-        const bool kept = presentation.image != nullptr && presentation.image->width == width &&
-                          presentation.image->height == height;
+        const bool kept = (presentation.image != nullptr && presentation.image->width == width &&
+                           presentation.image->height == height) ||
+                          ReshapeImage(width, height);
+        // The old memory goes before the new is touched.
         if (!kept) {
             DestroyImage();
         }
@@ -277,15 +328,9 @@ void DrawPictureArea(const Raster& picture, int left, int top, int right, int bo
                      ImageStride(), VisualPixel);
 }
 
-// Sends what of picture columns left..right and rows top..bottom lies on
-// the window's surface.
-void PutPictureArea(int left, int top, int right, int bottom) {
+// Sends the image under `area` of the surface, which the picture covers.
+void PutImageArea(const SurfaceArea& area) {
     const Placement& at = presentation.placement;
-    const SurfaceArea area = CoveredArea(at, presentation.surfaceWidth, presentation.surfaceHeight,
-                                         left, top, right, bottom);
-    if (area.width == 0 || area.height == 0) {
-        return;
-    }
     const int imageX = area.left - at.left;
     const int imageY = area.top - at.top;
     const auto width = static_cast<unsigned>(area.width);
@@ -296,6 +341,16 @@ void PutPictureArea(int left, int top, int right, int bottom) {
     } else {
         XPutImage(connection.display, connection.window, connection.gc, presentation.image, imageX,
                   imageY, area.left, area.top, width, height);
+    }
+}
+
+// Sends what of picture columns left..right and rows top..bottom lies on
+// the window's surface.
+void PutPictureArea(int left, int top, int right, int bottom) {
+    const SurfaceArea area = CoveredArea(presentation.placement, presentation.surfaceWidth,
+                                         presentation.surfaceHeight, left, top, right, bottom);
+    if (area.width > 0 && area.height > 0) {
+        PutImageArea(area);
     }
 }
 
@@ -334,22 +389,49 @@ void Present(ScreenWindow& window) {
         framebuffer.changed = false;
         return;
     }
+    // Until the window is mapped the picture is only drawn: the exposure
+    // of the mapping puts it.
+    const bool visible = presentation.mapped;
     if (presentation.surfaceStale) {
         if (!EnsureImage(framebuffer)) {
             return;
         }
-        ClearAroundPicture(framebuffer);
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
-        PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
+        if (visible) {
+            ClearAroundPicture(framebuffer);
+            PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
+        }
     } else {
         DrawPictureArea(framebuffer, framebuffer.changedLeft, framebuffer.changedTop,
                         framebuffer.changedRight, framebuffer.changedBottom);
-        PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
-                       framebuffer.changedBottom);
+        if (visible) {
+            PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop,
+                           framebuffer.changedRight, framebuffer.changedBottom);
+        }
     }
     presentation.surfaceStale = false;
     connection.unflushed = true;
     framebuffer.changed = false;
+}
+
+// The server painted the window's background there; the bars keep it, and
+// the picture as last presented is in the image. A surface made stale since
+// is put whole by the next present, after what the server has exposed.
+void RepaintExposed(const XExposeEvent& event) {
+    if (presentation.surfaceStale || presentation.image == nullptr) {
+        return;
+    }
+    const Placement& at = presentation.placement;
+    const int left = std::max(event.x, at.left);
+    const int top = std::max(event.y, at.top);
+    const int right = std::min(
+        {event.x + event.width, at.left + presentation.image->width, presentation.surfaceWidth});
+    const int bottom = std::min(
+        {event.y + event.height, at.top + presentation.image->height, presentation.surfaceHeight});
+    if (right > left && bottom > top) {
+        PutImageArea({left, top, right - left, bottom - top});
+        connection.unflushed = true;
+    }
 }
 
 }  // namespace x11

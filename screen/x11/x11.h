@@ -95,9 +95,13 @@ struct Presentation {
     XShmSegmentInfo shm = {};
     bool shmAvailable = false;
     bool shmAttached = false;
+    size_t imageCapacity = 0;  // bytes of the memory under the image, which a smaller one may reuse
     int surfaceWidth = 0;
     int surfaceHeight = 0;
-    bool surfaceStale = true;  // exposed, resized or never drawn
+    bool surfaceStale = true;  // resized or never drawn
+    // Puts to an unmapped window are lost; the exposure that follows its
+    // mapping asks for the picture.
+    bool mapped = false;
     Placement placement;
     int imageSurfaceWidth = 0;  // the surface the image was placed on
     int imageSurfaceHeight = 0;
@@ -167,6 +171,8 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
 // presentation.cpp
 bool ChooseVisual(std::string& error);
 void Present(ScreenWindow& window);
+// Puts again what the server lost of the picture in the exposed area.
+void RepaintExposed(const XExposeEvent& event);
 void DestroyImage();
 
 // monitors.cpp

@@ -388,3 +388,133 @@ TEST(OneRowChange, IsPresented) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rectangle of surface pixels.
+struct Patch {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// `picture` with `patch` filled with `colour`.
+Picture Patched(Picture picture, const Patch& patch, uint32_t colour) {
+    for (int y = patch.y; y < patch.y + patch.height; ++y) {
+        for (int x = patch.x; x < patch.x + patch.width; ++x) {
+            picture.pixels[static_cast<size_t>(y) * picture.width + x] = colour;
+        }
+    }
+    return picture;
+}
+
+constexpr uint32_t MARK = 0xFF00FF;
+
+// Another client marks the window where the program draws, then clears
+// `exposed` with an exposure: the program draws that again as `shown` had
+// it, and nothing else, so the marks (beside it in its rows and columns)
+// stay, also a while later; `shown`
+// then has them too.
+::testing::AssertionResult RepaintsOnlyTheExposed(XSession& session, Picture& shown,
+                                                  const Patch& exposed,
+                                                  const std::vector<Patch>& marks) {
+    Picture expected = shown;
+    for (const Patch& mark : marks) {
+        session.PaintOnWindow(mark.x, mark.y, mark.width, mark.height, MARK);
+        expected = Patched(expected, mark, MARK);
+    }
+    session.ExposeArea(exposed.x, exposed.y, exposed.width, exposed.height);
+    if (!WaitFor([&] { return session.Capture() == expected; })) {
+        return ::testing::AssertionFailure()
+               << "the exposed " << exposed.width << "x" << exposed.height << " at " << exposed.x
+               << "," << exposed.y << " is not drawn again alone";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!(session.Capture() == expected)) {
+        return ::testing::AssertionFailure() << "more than the exposed area was put afterwards";
+    }
+    shown = expected;
+    return ::testing::AssertionSuccess();
+}
+
+class PartExposureTest : public ::testing::TestWithParam<bool> {};
+
+// In the window, at full screen on 1024x768 (factor 3 from 32,24, the bars
+// the server's) and back, over shared memory and over TCP without it.
+TEST_P(PartExposureTest, DrawsAgainWhatTheExposureNamesAndNothingElse) {
+    XSession session;
+    SessionOptions options;
+    options.overTcp = GetParam();
+    ASSERT_TRUE(session.Launch(options));
+    Picture first;
+    ASSERT_TRUE(CaptureFirstScreen(session, first));
+    Picture shown = first;
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {10, 20, 50, 30},
+                                       {{200, 30, 30, 10}, {20, 100, 20, 10}, {20, 2, 20, 10}}))
+        << "in the window";
+    session.PressKey(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 3; }));
+    Picture full = session.Capture();
+    // Across the bars' corner into the picture, and inside the picture off
+    // its pixels' squares; marks beside them in the picture and in a bar.
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, full, {20, 10, 100, 60},
+                                       {{600, 40, 30, 10}, {60, 400, 30, 30}, {2, 750, 20, 10}}))
+        << "at full screen, across a bar";
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, full, {500, 301, 37, 41},
+                                       {{40, 310, 9, 9}, {510, 500, 9, 9}, {510, 100, 9, 9}}))
+        << "at full screen, inside the picture";
+    session.PressKey(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(WaitFor([&] { return session.Capture() == first; }));
+    shown = first;
+    EXPECT_TRUE(RepaintsOnlyTheExposed(session, shown, {100, 100, 77, 55},
+                                       {{5, 110, 10, 10}, {120, 200, 10, 10}, {120, 40, 10, 10}}))
+        << "back in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, PartExposureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OverTcp" : "SharedMemory";
+                         });
+
+class SwitchesTest : public ::testing::TestWithParam<bool> {};
+
+// On 1920x1080 full screen is factor 4. From a window at factor 3 the image
+// grows, and on the way back and in again it is made in the memory it had;
+// from factors 1 and 2 it is made anew each time. Every trip shows the
+// whole picture, centred on black, and the window as it was.
+TEST_P(SwitchesTest, BackAndForthAtSeveralFactorsShowTheWholePicture) {
+    SessionOptions options;
+    options.overTcp = GetParam();
+    options.screen = "1920x1080x24";
+    Picture first;
+    {
+        XSession unscaled;
+        ASSERT_TRUE(unscaled.Launch(options));
+        ASSERT_TRUE(CaptureFirstScreen(unscaled, first));
+    }
+    for (const int factor : {3, 1, 2}) {
+        XSession session;
+        options.arguments = {"--scale", std::to_string(factor)};
+        ASSERT_TRUE(session.Launch(options));
+        const Picture windowed =
+            Placed(first, PICTURE_WIDTH * factor, PICTURE_HEIGHT * factor, 0, 0, factor);
+        ASSERT_TRUE(WaitFor([&] { return session.Capture() == windowed; })) << factor;
+        for (int trip = 1; trip <= 3; ++trip) {
+            session.PressKey(XK_Return, {XK_Alt_L});
+            EXPECT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 4; }))
+                << "full screen from factor " << factor << ", trip " << trip;
+            session.PressKey(XK_Return, {XK_Alt_L});
+            EXPECT_TRUE(WaitFor([&] { return session.Capture() == windowed; }))
+                << "back to factor " << factor << ", trip " << trip;
+        }
+        ASSERT_TRUE(session.ProgramRunning()) << factor << ": " << session.ProgramOutput();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SwitchesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OverTcp" : "SharedMemory";
+                         });
+
+}  // namespace

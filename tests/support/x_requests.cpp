@@ -88,3 +88,18 @@ void XSession::RequestMaximiseVertically() {
         {ADD, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)), 0,
          FROM_USER});
 }
+
+void XSession::PaintOnWindow(int x, int y, int width, int height, uint32_t colour) {
+    const GC gc = XCreateGC(display_, window_, 0, nullptr);
+    XSetForeground(display_, gc, colour);
+    XFillRectangle(display_, window_, gc, x, y, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    XFreeGC(display_, gc);
+    Flush();
+}
+
+void XSession::ExposeArea(int x, int y, int width, int height) {
+    XClearArea(display_, window_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+               True);
+    Flush();
+}

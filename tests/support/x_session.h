@@ -216,6 +216,12 @@ class XSession {
     // The class half of the window's WM_CLASS, by which desktops match it
     // to its desktop entry.
     std::string WindowClass();
+    // Draws on the program's window as any client may, 0x00RRGGBB on a
+    // 24-bit screen; the program is told nothing of it.
+    void PaintOnWindow(int x, int y, int width, int height, uint32_t colour);
+    // Clears a part of the program's window to its background and makes the
+    // server tell the program it was exposed.
+    void ExposeArea(int x, int y, int width, int height);
 
     // For tests of keyboard layouts.
     //
