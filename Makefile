@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
 
-BUILD_PACKAGES := g++ cmake make pkg-config libx11-dev libxext-dev libxkbcommon-dev \
+BUILD_PACKAGES := g++ cmake make pkg-config libx11-dev libxkbcommon-dev \
   libwayland-dev wayland-protocols libdecor-0-dev
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \

@@ -38,9 +38,8 @@ constexpr char32_t WINDOWS_1252_HIGH[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Decodes the sequence starting at `i` and moves `i` past it. Returns
-// U+FFFD, which code page 437 lacks, for a malformed or overlong sequence
-// or a surrogate.
+}  // namespace
+
 char32_t NextCodePoint(const std::string& utf8, size_t& i) {
     const auto lead = static_cast<uint8_t>(utf8[i++]);
     if (lead < 0x80) {
@@ -72,8 +71,6 @@ char32_t NextCodePoint(const std::string& utf8, size_t& i) {
     }
     return c;
 }
-
-}  // namespace
 
 int CodePage437Byte(char32_t c) {
     if (c < 0x80) {

@@ -1,6 +1,7 @@
 // Conversions between the program's 8-bit code pages and UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Bytes 0 to 127 are ASCII, control codes included; the graphic forms that
@@ -19,3 +20,7 @@ std::string Windows1252ToUtf8(const std::string& text);
 // ISO 8859-1, the encoding of X's STRING type.
 std::string Latin1ToUtf8(const std::string& latin1);
 void AppendUtf8(std::string& out, char32_t c);
+// Decodes the UTF-8 sequence starting at `i` and moves `i` past it. Returns
+// U+FFFD, which code page 437 lacks, for a malformed or overlong sequence
+// or a surrogate.
+char32_t NextCodePoint(const std::string& utf8, size_t& i);

@@ -13,6 +13,7 @@
 
 #include "assets/icon.h"
 #include "screen/close_signal.h"
+#include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -47,6 +48,7 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {
     "SAVE_TARGETS",
     "KESTRUM_SAVE",
     "KESTRUM_TIME",
+    "COMPOUND_TEXT",
 };
 
 Connection connection;
@@ -200,12 +202,12 @@ void SetTitle(const std::string& utf8) {
     }
     // The legacy properties in the encoding their type names: compound text
     // where Latin-1 does not hold the title.
-    char* list[] = {const_cast<char*>(utf8.c_str())};
-    XTextProperty property = {};
-    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
-        XSetWMName(display, connection.window, &property);
-        XSetWMIconName(display, connection.window, &property);
-        XFree(property.value);
+    const LegacyText legacy = EncodeLegacyText(utf8);
+    const Atom type = legacy.compound ? connection.atoms[COMPOUND_TEXT] : XA_STRING;
+    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
+        XChangeProperty(display, connection.window, name, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(legacy.bytes.data()),
+                        static_cast<int>(legacy.bytes.size()));
     }
 }
 
@@ -520,13 +522,8 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
         Forget();
         return OpenResult::Failed;
     }
-    // Asked for by name first: Xlib complains on standard error about an
-    // extension it finds missing.
-    int opcode = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    presentation.shmAvailable =
-        XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError) != 0;
+    presentation.shmOpcode = ShmOpcode(display);
+    presentation.shmAvailable = presentation.shmOpcode != 0;
     SetUpKeyboard();
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);

@@ -72,10 +72,12 @@ Area ScreenArea() {
 
 namespace {
 
-// The monitor `region` lies on, as the server lists its monitors now.
+// The monitor `region` lies on, as the server lists its monitors now; the
+// screen, asked for only then, where it lists none.
 Area MonitorOf(const Area& region) {
-    return ChooseMonitor(ReadMonitors(connection.display, manager.monitorsOpcode, connection.root),
-                         region, ScreenArea());
+    const std::vector<Area> monitors =
+        ReadMonitors(connection.display, manager.monitorsOpcode, connection.root);
+    return ChooseMonitor(monitors, region, monitors.empty() ? ScreenArea() : Area());
 }
 
 }  // namespace

@@ -6,11 +6,8 @@
 
 #include "x11.h"
 
-// Xlib's internals, for writing requests; last, as their min and max
-// macros would rewrite the C++ library's.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
+// Last, for its macros.
+#include "requests.h"
 
 namespace x11 {
 
@@ -79,22 +76,6 @@ static_assert(sizeof(QueryVersionRequest) == 12 && sizeof(QueryVersionReply) == 
                   sizeof(GetMonitorsRequest) == 12 && sizeof(GetMonitorsReply) == 32 &&
                   sizeof(MonitorInfo) == 24,
               "the protocol's sizes");
-
-template <typename Request>
-Request* StartRequest(Display* display, int opcode, CARD8 request) {
-    auto* started =
-        static_cast<Request*>(_XGetRequest(display, static_cast<CARD8>(opcode), sizeof(Request)));
-    started->request = request;
-    return started;
-}
-
-// What UnlockDisplay and SyncHandle do, for a display not named dpy.
-void FinishRequest(Display* display) {
-    UnlockDisplay(display);
-    if (display->synchandler != nullptr) {
-        display->synchandler(display);
-    }
-}
 
 }  // namespace
 

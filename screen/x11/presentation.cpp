@@ -105,7 +105,7 @@ void DestroyImage() {
         return;
     }
     if (presentation.shmAttached) {
-        XShmDetach(connection.display, &presentation.shm);
+        ShmDetach(connection.display, &presentation.shm);
         shmdt(presentation.shm.shmaddr);
         presentation.shmAttached = false;
     } else {
@@ -127,8 +127,8 @@ namespace {
 // brings a refusal first, and a segment not shared keeps the pixel unwritten.
 bool ServerSharesSegment() {
     Display* display = connection.display;
-    XImage* probe = XShmCreateImage(display, presentation.visual, presentation.depth, ZPixmap,
-                                    presentation.shm.shmaddr, &presentation.shm, 1, 1);
+    XImage* probe = ShmCreateImage(display, presentation.visual, presentation.depth, ZPixmap,
+                                   presentation.shm.shmaddr, &presentation.shm, 1, 1);
     if (probe == nullptr) {
         return false;
     }
@@ -139,7 +139,7 @@ bool ServerSharesSegment() {
         XCreatePixmap(display, connection.window, 1, 1, static_cast<unsigned>(presentation.depth));
     XSetForeground(display, connection.gc, mark);
     XFillRectangle(display, pixmap, connection.gc, 0, 0, 1, 1);
-    const bool shared = XShmGetImage(display, pixmap, probe, 0, 0, AllPlanes) != 0 &&
+    const bool shared = ShmGetImage(display, pixmap, probe, 0, 0, AllPlanes) != 0 &&
                         (*first & VisualPixel(0xFFFFFF)) == mark;
     XFreePixmap(display, pixmap);
     probe->data = nullptr;
@@ -151,8 +151,8 @@ bool ServerSharesSegment() {
 // server that orders bytes the other way.
 XImage* CreateHeader(int width, int height, char* data, bool shared) {
     XImage* image =
-        shared ? XShmCreateImage(connection.display, presentation.visual, presentation.depth,
-                                 ZPixmap, data, &presentation.shm, width, height)
+        shared ? ShmCreateImage(connection.display, presentation.visual, presentation.depth,
+                                ZPixmap, data, &presentation.shm, width, height)
                : XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap,
                               0, data, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               32, 0);
@@ -184,14 +184,14 @@ XImage* CreateSharedImage(int width, int height) {
     }
     image->data = presentation.shm.shmaddr;
     presentation.shm.readOnly = False;
-    XShmAttach(connection.display, &presentation.shm);
+    ShmAttach(connection.display, &presentation.shm);
     const bool shared = ServerSharesSegment();
     // Gone once both sides let go of it, however the program ends.
     shmctl(presentation.shm.shmid, IPC_RMID, nullptr);
     if (!shared) {
         // Also lets go of a segment of the server's own it took for ours;
         // one it refused makes an error that concerns nobody.
-        XShmDetach(connection.display, &presentation.shm);
+        ShmDetach(connection.display, &presentation.shm);
         shmdt(presentation.shm.shmaddr);
         image->data = nullptr;
         XDestroyImage(image);
@@ -336,8 +336,8 @@ void PutImageArea(const SurfaceArea& area) {
     const auto width = static_cast<unsigned>(area.width);
     const auto height = static_cast<unsigned>(area.height);
     if (presentation.shmAttached) {
-        XShmPutImage(connection.display, connection.window, connection.gc, presentation.image,
-                     imageX, imageY, area.left, area.top, width, height, False);
+        ShmPutImage(connection.display, connection.window, connection.gc, presentation.image,
+                    imageX, imageY, area.left, area.top, width, height, False);
     } else {
         XPutImage(connection.display, connection.window, connection.gc, presentation.image, imageX,
                   imageY, area.left, area.top, width, height);

@@ -3,9 +3,10 @@
 // the runtime calls that sleep or poll read the display connection, and
 // between them nothing here runs.
 //
-// Xlib rather than XCB: it brings the resource database (Xft.dpi), the
-// keyboard's XKB map with its level lookup and MIT-SHM in two small
-// libraries, where XCB needs one library for each of them.
+// Xlib rather than XCB: it brings the resource database (Xft.dpi) and the
+// keyboard's XKB map with its level lookup in one library, where XCB needs
+// one library for each of them. The few requests of MIT-SHM and RandR the
+// program makes are written here, so that their libraries stay unloaded.
 #pragma once
 
 #include <X11/XKBlib.h>
@@ -13,7 +14,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 
 #include <cstdint>
@@ -57,6 +57,7 @@ enum AtomIndex {
     SAVE_TARGETS,
     SAVE_PROPERTY,
     TIME_PROPERTY,
+    COMPOUND_TEXT,
     ATOM_COUNT
 };
 
@@ -77,6 +78,14 @@ struct Connection {
     bool closeSignalAnswered = false;  // the close request a signal brought is queued
 };
 
+// A segment of shared memory as the server knows it.
+struct ShmSegmentInfo {
+    unsigned long shmseg = 0;  // the server's name for it
+    int shmid = -1;
+    char* shmaddr = nullptr;
+    bool readOnly = false;
+};
+
 // How a channel of 0x00RRGGBB lands in a pixel of the window's visual.
 struct Channel {
     int shift = 0;  // of the channel's highest bit, from bit 0
@@ -92,7 +101,8 @@ struct Presentation {
 
     // The picture as the window shows it, at the placement's factor.
     XImage* image = nullptr;
-    XShmSegmentInfo shm = {};
+    ShmSegmentInfo shm;
+    int shmOpcode = 0;  // MIT-SHM's major opcode, where the server has it
     bool shmAvailable = false;
     bool shmAttached = false;
     size_t imageCapacity = 0;  // bytes of the memory under the image, which a smaller one may reuse
@@ -174,6 +184,25 @@ void Present(ScreenWindow& window);
 // Puts again what the server lost of the picture in the exposed area.
 void RepaintExposed(const XExposeEvent& event);
 void DestroyImage();
+
+// shared_memory.cpp: MIT-SHM's requests, made as its client library makes
+// them, with the major opcode the presentation keeps.
+//
+// MIT-SHM's major opcode, or 0 where the server lacks it.
+int ShmOpcode(Display* display);
+// An image of `width` by `height` pixels at `data`, within the segment.
+XImage* ShmCreateImage(Display* display, Visual* visual, int depth, int format, char* data,
+                       ShmSegmentInfo* shm, int width, int height);
+// Names the segment and asks the server to attach it; a server that cannot
+// answers with an error later, which the next reply waited for brings.
+void ShmAttach(Display* display, ShmSegmentInfo* shm);
+void ShmDetach(Display* display, ShmSegmentInfo* shm);
+void ShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY,
+                 int dstX, int dstY, unsigned width, unsigned height, bool sendEvent);
+// Writes the drawable's pixels into the image's segment; false where the
+// server refused, as for a segment it never attached.
+bool ShmGetImage(Display* display, Drawable drawable, XImage* image, int x, int y,
+                 unsigned long planeMask);
 
 // monitors.cpp
 // RandR's major opcode where it lists monitors (1.5 on), else 0.

@@ -36,6 +36,19 @@ TEST(ResizedScreen, FullScreenCoversTheScreenAsItIsNow) {
     SwitchAndExpectToCover(session, windowed);
 }
 
+// A server that lists no monitors has the screen stand for the one monitor.
+TEST(ServerWithoutMonitors, StartsCentredOnTheScreenAndCoversIt) {
+    XSession session;
+    SessionOptions options;
+    options.screen = "1280x1024x24";
+    options.serverArguments = {"-extension", "RANDR"};
+    ASSERT_TRUE(session.Launch(options));
+    const Rectangle centred = {480, 392, 320, 240};
+    EXPECT_EQ(session.ClientGeometry(), centred);
+    SwitchAndExpectToCover(session, {0, 0, 1280, 1024});
+    SwitchAndExpectToCover(session, centred);
+}
+
 const Rectangle LEFT_MONITOR = {0, 0, 1920, 1080};
 const Rectangle RIGHT_MONITOR = {1920, 0, 1920, 1080};
 

@@ -197,6 +197,8 @@ TEST_P(UnsharedMemoryTest, ShowsThePanelAndTakesKeys) {
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1"));
     EXPECT_EQ(session.PixelAt(0, 0), BEVEL_LIGHT);
     EXPECT_EQ(session.PixelAt(FRAME_LEFT, 24), HIGHLIGHT_CYAN);
+    EXPECT_FALSE(MapsFile(session.ProgramPid(), "/SYSV"))
+        << "a segment the server cannot read is let go";
     session.TypeText("42");
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "42"));
     const Picture windowed = session.Capture();

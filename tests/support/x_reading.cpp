@@ -146,6 +146,29 @@ std::string XSession::LegacyTitle() {
     return title;
 }
 
+std::string XSession::PropertyBytes(const std::string& name, std::string& type) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    type.clear();
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, name.c_str(), False), 0, 1024,
+                           False, AnyPropertyType, &actualType, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr) {
+        if (actualType != 0 && format == 8) {
+            bytes.assign(reinterpret_cast<const char*>(data), count);
+            char* typeName = XGetAtomName(display_, actualType);
+            type = typeName;
+            XFree(typeName);
+        }
+        XFree(data);
+    }
+    return bytes;
+}
+
 SizeHints XSession::NormalHints() {
     SizeHints hints;
     XSizeHints* sizes = XAllocSizeHints();

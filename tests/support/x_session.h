@@ -143,6 +143,9 @@ class XSession {
     bool HasProperty(const std::string& name);
     // WM_NAME decoded by its type, as tools in a UTF-8 locale show it.
     std::string LegacyTitle();
+    // The bytes of the window's property `name` in format 8, and the name of
+    // its type; empty where it has none.
+    std::string PropertyBytes(const std::string& name, std::string& type);
     SizeHints NormalHints();
     int ClientWidth();
     int ClientHeight();
