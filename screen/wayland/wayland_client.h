@@ -41,6 +41,10 @@ struct Keyboard {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
+    // The compositor's keymap as it came, compiled only when a key needs it
+    // or once the first picture is out; -1 when none waits.
+    int keymapFd = -1;
+    uint32_t keymapSize = 0;
     ComposeSequences compose;
     bool focused = false;
     // Repeat is the client's: the compositor sends one press and one
@@ -161,6 +165,8 @@ extern WaylandClient client;
 // keyboard.cpp
 void SetUpKeyboard();
 void ReleaseKeyboard();
+// Compiles the keymap the compositor sent, if one waits.
+void CompilePendingKeymap();
 // Repeats of the key held that are due by `now`.
 void RepeatKeys(long long now);
 // When the next repeat is due; 0 when none is.
