@@ -169,9 +169,8 @@ void CompilePendingKeymap() {
     if (keyboard.context == nullptr) {
         keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     }
-    void* text = keyboard.context != nullptr
-                     ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)
-                     : MAP_FAILED;
+    void* text = keyboard.context != nullptr ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)
+                                             : MAP_FAILED;
     close(fd);
     if (text == MAP_FAILED) {
         return;
