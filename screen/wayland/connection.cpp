@@ -131,6 +131,8 @@ void HandleGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const ch
     } else if (is(zxdg_decoration_manager_v1_interface)) {
         client.decorationManager = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (is(wl_subcompositor_interface)) {
+        client.subcompositorName = name;
     } else if (is(wp_viewporter_interface)) {
         client.viewporter =
             Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
