@@ -131,6 +131,8 @@ void HandleGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const ch
     } else if (is(zxdg_decoration_manager_v1_interface)) {
         client.decorationManager = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (is(wl_subcompositor_interface)) {
+        client.subcompositorName = name;
     } else if (is(wp_viewporter_interface)) {
         client.viewporter =
             Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
@@ -202,6 +204,9 @@ void HandleMessagesUntil(long long deadline) {
         CheckTimers(now);
         PresentIfNeeded();
         Flush();
+        if (client.presentation.shown != nullptr) {
+            CompilePendingKeymap();
+        }
         if (now >= deadline) {
             return;
         }
@@ -264,14 +269,14 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     InstallCloseSignals();
     client.registry = wl_display_get_registry(client.display);
     wl_registry_add_listener(client.registry, &REGISTRY_LISTENER, nullptr);
-    // The first round trip announces the globals, the second what they say
-    // of themselves: the outputs' scales, the seat's devices.
-    for (int trip = 0; trip < 2; ++trip) {
-        if (wl_display_roundtrip(client.display) < 0) {
-            error = "the Wayland connection failed";
-            Disconnect();
-            return OpenResult::Failed;
-        }
+    // The round trip announces the globals. What they say of themselves
+    // (the outputs' scales, the seat's devices) comes on its own before the
+    // first configure, since the compositor answers the binds before the
+    // window's first commit: the window's size follows it before any picture.
+    if (wl_display_roundtrip(client.display) < 0) {
+        error = "the Wayland connection failed";
+        Disconnect();
+        return OpenResult::Failed;
     }
     if (client.compositor == nullptr || client.shm == nullptr || client.wmBase == nullptr) {
         error = "the Wayland compositor offers no surface, shared memory or desktop windows";

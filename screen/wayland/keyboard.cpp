@@ -29,27 +29,27 @@ void DropKeymap() {
     keyboard.keymap = nullptr;
 }
 
+void DropPendingKeymap() {
+    if (keyboard.keymapFd >= 0) {
+        close(keyboard.keymapFd);
+        keyboard.keymapFd = -1;
+    }
+}
+
+// Compiling a keymap takes longer than everything else the window does
+// before its first picture, and nothing there needs it: it waits for the
+// first key, or for the first picture to be out.
 void HandleKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t format, int32_t fd,
                   uint32_t size) {
+    DropPendingKeymap();
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
         close(fd);
         return;
     }
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (text == MAP_FAILED) {
-        return;
-    }
     DropKeymap();
-    // The text ends in a NUL, which the parser must not see.
-    keyboard.keymap = xkb_keymap_new_from_buffer(keyboard.context, static_cast<const char*>(text),
-                                                 size > 0 ? size - 1 : 0, XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                 XKB_KEYMAP_COMPILE_NO_FLAGS);
-    munmap(text, size);
-    if (keyboard.keymap != nullptr) {
-        keyboard.state = xkb_state_new(keyboard.keymap);
-    }
     StopRepeat();
+    keyboard.keymapFd = fd;
+    keyboard.keymapSize = size;
 }
 
 void HandleEnter(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial,
@@ -111,6 +111,7 @@ void HandlePress(uint32_t code, bool repeat) {
 
 void HandleKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial, uint32_t /*time*/,
                uint32_t key, uint32_t state) {
+    CompilePendingKeymap();
     if (keyboard.state == nullptr) {
         return;
     }
@@ -132,6 +133,7 @@ void HandleKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial, uint3
 
 void HandleModifiers(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
                      uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+    CompilePendingKeymap();
     if (keyboard.state != nullptr) {
         xkb_state_update_mask(keyboard.state, depressed, latched, locked, 0, 0, group);
     }
@@ -151,17 +153,36 @@ constexpr wl_keyboard_listener KEYBOARD_LISTENER = {
 }  // namespace
 
 void SetUpKeyboard() {
-    if (keyboard.keyboard != nullptr) {
+    if (keyboard.keyboard == nullptr) {
+        keyboard.keyboard = wl_seat_get_keyboard(client.seat);
+        wl_keyboard_add_listener(keyboard.keyboard, &KEYBOARD_LISTENER, nullptr);
+    }
+}
+
+void CompilePendingKeymap() {
+    if (keyboard.keymapFd < 0) {
         return;
     }
+    const int fd = keyboard.keymapFd;
+    const uint32_t size = keyboard.keymapSize;
+    keyboard.keymapFd = -1;
     if (keyboard.context == nullptr) {
         keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        if (keyboard.context == nullptr) {
-            return;
-        }
     }
-    keyboard.keyboard = wl_seat_get_keyboard(client.seat);
-    wl_keyboard_add_listener(keyboard.keyboard, &KEYBOARD_LISTENER, nullptr);
+    void* text = keyboard.context != nullptr ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)
+                                             : MAP_FAILED;
+    close(fd);
+    if (text == MAP_FAILED) {
+        return;
+    }
+    // The text ends in a NUL, which the parser must not see.
+    keyboard.keymap = xkb_keymap_new_from_buffer(keyboard.context, static_cast<const char*>(text),
+                                                 size > 0 ? size - 1 : 0, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                 XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    if (keyboard.keymap != nullptr) {
+        keyboard.state = xkb_state_new(keyboard.keymap);
+    }
 }
 
 void ReleaseKeyboard() {
@@ -172,6 +193,7 @@ void ReleaseKeyboard() {
             wl_keyboard_destroy(keyboard.keyboard);
         }
     }
+    DropPendingKeymap();
     DropKeymap();
     ReleaseCompose(keyboard.compose);
     xkb_context_unref(keyboard.context);

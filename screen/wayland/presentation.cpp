@@ -3,19 +3,20 @@
 // compositor told of the area that changed. The surface has as many pixels
 // as the screen shows of it: the output's scale, or the fractional scale
 // through a viewport where the compositor offers both, the picture in it
-// at a whole factor.
+// at a whole factor. In full screen the buffers hold the enlarged picture
+// alone; the compositor centres it on black.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "../surface_size.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
 
 namespace {
 
-constexpr int SCALE_DENOMINATOR = 120;  // of the fractional scale
 // The byte XRGB8888 leaves unused, set: weston's software renderer blends
 // it as alpha, and a picture of zeros there would not show.
 constexpr uint32_t OPAQUE = 0xFF000000u;
@@ -33,15 +34,17 @@ constexpr wl_buffer_listener BUFFER_LISTENER = {HandleBufferRelease};
 void DestroyBuffer(Buffer& buffer) {
     if (buffer.buffer != nullptr) {
         wl_buffer_destroy(buffer.buffer);
+    }
+    if (buffer.pool != nullptr) {
+        wl_shm_pool_destroy(buffer.pool);
         munmap(buffer.pixels, buffer.bytes);
     }
     buffer = Buffer();
 }
 
-bool CreateBuffer(Buffer& buffer, int width, int height) {
+// Shared memory for `bytes`, and the compositor's pool of it.
+bool CreatePool(Buffer& buffer, size_t bytes) {
     DestroyBuffer(buffer);
-    const int stride = width * static_cast<int>(sizeof(uint32_t));
-    const size_t bytes = static_cast<size_t>(stride) * height;
     const int file = memfd_create("kestrum-picture", MFD_CLOEXEC);
     if (file < 0) {
         return false;
@@ -53,15 +56,28 @@ bool CreateBuffer(Buffer& buffer, int width, int height) {
         close(file);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(client.shm, file, static_cast<int32_t>(bytes));
-    buffer.buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);  // the buffer keeps what it needs of it
-    close(file);
+    buffer.pool = wl_shm_create_pool(client.shm, file, static_cast<int32_t>(bytes));
+    close(file);  // the pool keeps what it needs of it
     buffer.pixels = static_cast<uint32_t*>(pixels);
     buffer.bytes = bytes;
+    return true;
+}
+
+// The buffer at width by height, cut from its pool where that holds it.
+bool ResizeBuffer(Buffer& buffer, int width, int height) {
+    const int stride = width * static_cast<int>(sizeof(uint32_t));
+    const size_t bytes = static_cast<size_t>(stride) * height;
+    if (bytes > buffer.bytes && !CreatePool(buffer, bytes)) {
+        return false;
+    }
+    if (buffer.buffer != nullptr) {
+        wl_buffer_destroy(buffer.buffer);
+    }
+    buffer.buffer =
+        wl_shm_pool_create_buffer(buffer.pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     buffer.width = width;
     buffer.height = height;
+    buffer.stale = true;
     wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER, &buffer);
     return true;
 }
@@ -103,10 +119,6 @@ void HandlePreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uin
 
 constexpr wp_fractional_scale_v1_listener FRACTIONAL_SCALE_LISTENER = {HandlePreferredScale};
 
-int RoundedBufferSize(int surfaceSize, int scale120) {
-    return (surfaceSize * scale120 + SCALE_DENOMINATOR / 2) / SCALE_DENOMINATOR;
-}
-
 void AddToDirtyArea(Buffer& buffer, const Raster& picture) {
     if (buffer.dirtyRight < buffer.dirtyLeft) {
         buffer.dirtyLeft = picture.changedLeft;
@@ -137,9 +149,26 @@ void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, i
                      PictureOrigin(buffer), static_cast<size_t>(buffer.width), OpaquePixel);
 }
 
+// What of the buffer lies beside the picture, where the buffer scale
+// asks for a buffer a pixel or two larger than the picture: black.
+void FillBesidePicture(Buffer& buffer, const Raster& picture) {
+    const Placement& at = presentation.placement;
+    const int right = std::min(buffer.width, at.left + picture.width * at.scale);
+    const int bottom = std::min(buffer.height, at.top + picture.height * at.scale);
+    for (int y = 0; y < buffer.height; ++y) {
+        uint32_t* row = buffer.pixels + static_cast<size_t>(y) * buffer.width;
+        if (y < at.top || y >= bottom) {
+            std::fill_n(row, buffer.width, OPAQUE);
+        } else {
+            std::fill_n(row, at.left, OPAQUE);
+            std::fill(row + right, row + buffer.width, OPAQUE);
+        }
+    }
+}
+
 void DrawInto(Buffer& buffer, const Raster& picture) {
     if (buffer.stale) {
-        std::fill_n(buffer.pixels, static_cast<size_t>(buffer.width) * buffer.height, OPAQUE);
+        FillBesidePicture(buffer, picture);
         DrawPictureArea(picture, buffer, 0, 0, picture.width - 1, picture.height - 1);
     } else if (buffer.dirtyRight >= buffer.dirtyLeft) {
         DrawPictureArea(picture, buffer, buffer.dirtyLeft, buffer.dirtyTop, buffer.dirtyRight,
@@ -162,10 +191,59 @@ Buffer* FreeBuffer() {
     if (target != nullptr &&
         (target->width != presentation.bufferWidth ||
          target->height != presentation.bufferHeight) &&
-        !CreateBuffer(*target, presentation.bufferWidth, presentation.bufferHeight)) {
+        !ResizeBuffer(*target, presentation.bufferWidth, presentation.bufferHeight)) {
         return nullptr;
     }
     return target;
+}
+
+// Made at the first full screen, with what it needs bound then.
+bool CreateBackdrop() {
+    if (presentation.backdrop != nullptr) {
+        return true;
+    }
+    if (client.viewporter == nullptr || client.subcompositorName == 0) {
+        return false;
+    }
+    if (client.subcompositor == nullptr) {
+        client.subcompositor = static_cast<wl_subcompositor*>(wl_registry_bind(
+            client.registry, client.subcompositorName, &wl_subcompositor_interface, 1));
+    }
+    Buffer& black = presentation.blackPixel;
+    if (!ResizeBuffer(black, 1, 1)) {
+        return false;
+    }
+    black.pixels[0] = OPAQUE;
+    presentation.backdropSurface = wl_compositor_create_surface(client.compositor);
+    presentation.backdrop = wl_subcompositor_get_subsurface(
+        client.subcompositor, presentation.backdropSurface, presentation.surface);
+    wl_subsurface_place_below(presentation.backdrop, presentation.surface);
+    presentation.backdropViewport =
+        wp_viewporter_get_viewport(client.viewporter, presentation.backdropSurface);
+    return true;
+}
+
+// In full screen the backdrop covers the area the compositor gave, the
+// picture centred on it; outside it, the backdrop is unmapped. The
+// compositor applies either with the window's next commit.
+void UpdateBackdrop(int fullScreenWidth, int fullScreenHeight) {
+    const bool fullScreen = fullScreenWidth > 0 && fullScreenHeight > 0;
+    if (!fullScreen ? presentation.backdrop == nullptr : !CreateBackdrop()) {
+        return;
+    }
+    wl_surface* surface = presentation.backdropSurface;
+    if (fullScreen) {
+        wl_subsurface_set_position(presentation.backdrop,
+                                   -(fullScreenWidth - presentation.surfaceWidth) / 2,
+                                   -(fullScreenHeight - presentation.surfaceHeight) / 2);
+        wp_viewport_set_destination(presentation.backdropViewport, fullScreenWidth,
+                                    fullScreenHeight);
+        wl_surface_attach(surface, presentation.blackPixel.buffer, 0, 0);
+        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
+    } else {
+        wl_surface_attach(surface, nullptr, 0, 0);
+    }
+    wl_surface_commit(surface);
 }
 
 }  // namespace
@@ -184,55 +262,37 @@ bool CreateSurface(std::string& /*error*/) {
     return true;
 }
 
-// Outside full screen, the picture times a whole factor: the user's, else
-// the desktop's scale (the fractional one rounded down). Where the output
-// scale does not divide it, the surface takes the picture's pixels as they
-// are and the compositor scales them up.
 void UpdateSurfaceSize() {
     const ScreenWindow& window = *client.window;
-    const Raster& picture = window.framebuffer;
-    const int outputScale = OutputScale();
-    const int scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;
-    int surfaceWidth = 0;
-    int surfaceHeight = 0;
-    int bufferScale = 1;
-    if (client.shell.fullScreen && client.shell.fullScreenWidth > 0 &&
-        client.shell.fullScreenHeight > 0) {
-        surfaceWidth = client.shell.fullScreenWidth;
-        surfaceHeight = client.shell.fullScreenHeight;
-        bufferScale = scale120 > 0 ? 1 : outputScale;
-    } else {
-        const int desktopFactor =
-            scale120 > 0 ? std::max(1, scale120 / SCALE_DENOMINATOR) : outputScale;
-        const int factor = window.scale > 0 ? window.scale : desktopFactor;
-        const int width = picture.width * factor;
-        const int height = picture.height * factor;
-        if (scale120 > 0) {
-            // Rounded up, so that the buffer holds every picture pixel.
-            surfaceWidth = (width * SCALE_DENOMINATOR + scale120 - 1) / scale120;
-            surfaceHeight = (height * SCALE_DENOMINATOR + scale120 - 1) / scale120;
-        } else {
-            bufferScale = width % outputScale == 0 && height % outputScale == 0 ? outputScale : 1;
-            surfaceWidth = width / bufferScale;
-            surfaceHeight = height / bufferScale;
-        }
-        FixToplevelSize(surfaceWidth, surfaceHeight);
+    SurfaceScales scales;
+    scales.pictureWidth = window.framebuffer.width;
+    scales.pictureHeight = window.framebuffer.height;
+    scales.userScale = window.scale;
+    scales.outputScale = OutputScale();
+    scales.scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;
+    if (client.shell.fullScreen) {
+        scales.fullScreenWidth = client.shell.fullScreenWidth;
+        scales.fullScreenHeight = client.shell.fullScreenHeight;
     }
-    const int bufferWidth =
-        scale120 > 0 ? RoundedBufferSize(surfaceWidth, scale120) : surfaceWidth * bufferScale;
-    const int bufferHeight =
-        scale120 > 0 ? RoundedBufferSize(surfaceHeight, scale120) : surfaceHeight * bufferScale;
-    if (surfaceWidth == presentation.surfaceWidth && surfaceHeight == presentation.surfaceHeight &&
-        bufferWidth == presentation.bufferWidth && bufferHeight == presentation.bufferHeight &&
-        bufferScale == presentation.bufferScale) {
+    const SurfaceSize size = SizeSurface(scales);
+    const bool fullScreen = scales.fullScreenWidth > 0 && scales.fullScreenHeight > 0;
+    if (!fullScreen) {
+        FixToplevelSize(size.surfaceWidth, size.surfaceHeight);
+    }
+    if (size.surfaceWidth == presentation.surfaceWidth &&
+        size.surfaceHeight == presentation.surfaceHeight &&
+        size.bufferWidth == presentation.bufferWidth &&
+        size.bufferHeight == presentation.bufferHeight &&
+        size.bufferScale == presentation.bufferScale) {
         return;
     }
-    presentation.surfaceWidth = surfaceWidth;
-    presentation.surfaceHeight = surfaceHeight;
-    presentation.bufferWidth = bufferWidth;
-    presentation.bufferHeight = bufferHeight;
-    presentation.bufferScale = bufferScale;
-    presentation.placement = PlacePicture(bufferWidth, bufferHeight, picture.width, picture.height);
+    presentation.surfaceWidth = size.surfaceWidth;
+    presentation.surfaceHeight = size.surfaceHeight;
+    presentation.bufferWidth = size.bufferWidth;
+    presentation.bufferHeight = size.bufferHeight;
+    presentation.bufferScale = size.bufferScale;
+    presentation.placement = size.placement;
+    UpdateBackdrop(scales.fullScreenWidth, scales.fullScreenHeight);
     presentation.stale = true;
     for (Buffer& buffer : presentation.buffers) {
         buffer.stale = true;
@@ -309,6 +369,12 @@ int SurfaceToBuffer(double coordinate) {
 void DestroySurface() {
     for (Buffer& buffer : presentation.buffers) {
         DestroyBuffer(buffer);
+    }
+    DestroyBuffer(presentation.blackPixel);
+    if (presentation.backdropViewport != nullptr) {
+        wp_viewport_destroy(presentation.backdropViewport);
+        wl_subsurface_destroy(presentation.backdrop);
+        wl_surface_destroy(presentation.backdropSurface);
     }
     if (presentation.fractionalScale != nullptr) {
         wp_fractional_scale_v1_destroy(presentation.fractionalScale);

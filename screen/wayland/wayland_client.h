@@ -41,6 +41,10 @@ struct Keyboard {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
+    // The compositor's keymap as it came, compiled only when a key needs it
+    // or once the first picture is out; -1 when none waits.
+    int keymapFd = -1;
+    uint32_t keymapSize = 0;
     ComposeSequences compose;
     bool focused = false;
     // Repeat is the client's: the compositor sends one press and one
@@ -97,8 +101,11 @@ struct Shell {
 struct Presentation {
     struct Buffer {
         wl_buffer* buffer = nullptr;
+        // The shared memory under it, kept so that a buffer of another size
+        // that fits is cut from it again rather than made and faulted in anew.
+        wl_shm_pool* pool = nullptr;
         uint32_t* pixels = nullptr;  // 0x00RRGGBB, as the framebuffer
-        size_t bytes = 0;
+        size_t bytes = 0;            // of the pool
         int width = 0;
         int height = 0;
         bool busy = false;  // the compositor reads it until it releases it
@@ -112,10 +119,16 @@ struct Presentation {
     };
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;
+    // In full screen, a black pixel stretched over the output below the
+    // picture, where the compositor would leave the picture in a corner.
+    wl_surface* backdropSurface = nullptr;
+    wl_subsurface* backdrop = nullptr;
+    wp_viewport* backdropViewport = nullptr;
     wp_fractional_scale_v1* fractionalScale = nullptr;
     int preferredScale120 = 0;  // the compositor's fractional scale, in 120ths; 0 unknown
     std::vector<wl_output*> enteredOutputs;
     Buffer buffers[2];
+    Buffer blackPixel;
     Buffer* shown = nullptr;    // the buffer last committed, which the surface shows
     bool stale = true;          // resized, rescaled or never drawn
     bool commitWanted = false;  // a configure acknowledged waits for its commit
@@ -138,6 +151,9 @@ struct WaylandClient {
     xdg_wm_base* wmBase = nullptr;
     zxdg_decoration_manager_v1* decorationManager = nullptr;
     wp_viewporter* viewporter = nullptr;
+    // Bound when full screen first needs it.
+    wl_subcompositor* subcompositor = nullptr;
+    uint32_t subcompositorName = 0;
     wp_fractional_scale_manager_v1* fractionalScaleManager = nullptr;
     xdg_activation_v1* activation = nullptr;
     std::vector<Output> outputs;
@@ -161,6 +177,8 @@ extern WaylandClient client;
 // keyboard.cpp
 void SetUpKeyboard();
 void ReleaseKeyboard();
+// Compiles the keymap the compositor sent, if one waits.
+void CompilePendingKeymap();
 // Repeats of the key held that are due by `now`.
 void RepeatKeys(long long now);
 // When the next repeat is due; 0 when none is.

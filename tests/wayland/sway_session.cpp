@@ -65,7 +65,9 @@ std::vector<std::string> SwaySession::AsAccount(const std::vector<std::string>& 
     const std::string config = runtimeDir_ + "/config";
     std::ofstream(config) << "output HEADLESS-1 resolution " << LAYOUT_WIDTH << "x" << LAYOUT_HEIGHT
                           << " scale " << outputScale << "\n"
-                          << "xwayland disable\n";
+                          << "xwayland disable\n"
+                          // No arrow in the screenshots, wherever the pointer is.
+                          << "seat * hide_cursor 100\n";
     layoutWidth_ = LAYOUT_WIDTH / outputScale;
     layoutHeight_ = LAYOUT_HEIGHT / outputScale;
     if (geteuid() == 0) {

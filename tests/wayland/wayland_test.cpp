@@ -7,6 +7,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,16 +83,33 @@ Picture X11Picture(const std::function<void(XSession&)>& type = {}) {
     return picture;
 }
 
-Picture Doubled(const Picture& picture) {
-    Picture doubled;
-    doubled.width = 2 * picture.width;
-    doubled.height = 2 * picture.height;
-    for (int y = 0; y < doubled.height; ++y) {
-        for (int x = 0; x < doubled.width; ++x) {
-            doubled.pixels.push_back(picture.At(x / 2, y / 2));
+// Each pixel a square of factor by factor.
+Picture Enlarged(const Picture& picture, int factor) {
+    Picture enlarged;
+    enlarged.width = factor * picture.width;
+    enlarged.height = factor * picture.height;
+    for (int y = 0; y < enlarged.height; ++y) {
+        for (int x = 0; x < enlarged.width; ++x) {
+            enlarged.pixels.push_back(picture.At(x / factor, y / factor));
         }
     }
-    return doubled;
+    return enlarged;
+}
+
+// The picture centred on a black screen of width by height.
+Picture OnBlack(const Picture& picture, int width, int height) {
+    Picture screen;
+    screen.width = width;
+    screen.height = height;
+    screen.pixels.assign(static_cast<size_t>(width) * height, BLACK);
+    const int left = (width - picture.width) / 2;
+    const int top = (height - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            screen.pixels[static_cast<size_t>(top + y) * width + left + x] = picture.At(x, y);
+        }
+    }
+    return screen;
 }
 
 // The pixels where two pictures of one size differ, for a failure message.
@@ -194,7 +213,7 @@ TEST_P(PicturedCompositor, PictureIsTheX11OnePixelForPixel) {
 // At output scale 2 the window keeps its size in the layout, and each
 // picture pixel is a square of two by two output pixels.
 TEST_P(PicturedCompositor, OutputScaleTwoDoublesThePicture) {
-    const Picture doubled = Doubled(X11Picture());
+    const Picture doubled = Enlarged(X11Picture(), 2);
     ASSERT_TRUE(session->Start(2));
     ASSERT_TRUE(session->Launch());
     View view;
@@ -270,27 +289,64 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
 
+// Full screen shows the picture at the largest whole factor that fits 1280
+// by 1024, 4, centred on black; back, the window is as it was. Twice, with
+// a key typed in full screen the second time, so that each of the two
+// buffers goes through the switch both ways and is drawn again after it.
 TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
-    ASSERT_TRUE(session->Launch());
-    session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
-    View view;
-    ASSERT_TRUE(WaitFor([&] { return session->FindView(view) && view.fullScreen; }));
+    // sway hides the arrow, which is in a capture of the whole output.
+    const bool pointerHidden = GetParam() == Compositor::SWAY;
+    // The bars' corners, and the picture's with the bevel in them.
+    const std::array<std::pair<int, int>, 8> CORNERS = {
+        {{0, 0}, {1279, 31}, {0, 992}, {1279, 1023}, {0, 32}, {1279, 32}, {0, 991}, {1279, 991}}};
+    Picture started;
+    Picture typed;
     if (pictured) {
-        // The largest whole factor that fits 1280 by 1024 is 4, centred.
-        EXPECT_TRUE(WaitFor([&] {
-            const Picture picture = session->Capture();
-            return picture.width == 1280 && picture.height == 1024 && picture.At(0, 31) == BLACK &&
-                   picture.At(0, 32 + 20 * 4) == BEVEL_LIGHT;
-        }));
+        started = X11Picture();
+        typed = X11Picture([](XSession& x11) {
+            x11.PressKey(XKB_KEY_Tab);
+            x11.TypeText("7");
+            EventuallyShows(x11, HEIGHT_BOX, "7");
+        });
     }
-    session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
-    EXPECT_TRUE(WaitFor([&] {
-        return session->FindView(view) && !view.fullScreen && view.width == 320 &&
-               view.height == 240 && view.floating;
-    })) << view.width
-        << "x" << view.height;
-    session->PressKey(XKB_KEY_Tab);
-    session->TypeText("7");
+    ASSERT_TRUE(session->Launch());
+    for (int round = 0; round < 2; ++round) {
+        session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
+        View view;
+        ASSERT_TRUE(WaitFor([&] { return session->FindView(view) && view.fullScreen; })) << round;
+        if (round == 1) {
+            session->PressKey(XKB_KEY_Tab);
+            session->TypeText("7");
+        }
+        const Picture& expected = round == 0 ? started : typed;
+        Picture shown;
+        const Picture screen = OnBlack(Enlarged(expected, 4), 1280, 1024);
+        if (pictured && pointerHidden) {
+            EXPECT_TRUE(WaitFor([&] { return (shown = session->Capture()) == screen; }))
+                << round << ": " << DifferingPixels(shown, screen) << " pixels differ";
+        } else if (pictured) {
+            // The bars and the picture's corners, clear of weston's arrow,
+            // which it shows where the pointer last was.
+            EXPECT_TRUE(WaitFor([&] {
+                shown = session->Capture();
+                return shown.width == 1280 && shown.height == 1024 &&
+                       std::all_of(CORNERS.begin(), CORNERS.end(), [&](const auto& corner) {
+                           return shown.At(corner.first, corner.second) ==
+                                  screen.At(corner.first, corner.second);
+                       });
+            })) << round;
+        }
+        session->PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
+        EXPECT_TRUE(WaitFor([&] {
+            return session->FindView(view) && !view.fullScreen && view.width == 320 &&
+                   view.height == 240 && view.floating;
+        })) << round
+            << ": " << view.width << "x" << view.height;
+        if (pictured) {
+            EXPECT_TRUE(WaitFor([&] { return (shown = session->Capture()) == expected; }))
+                << round << ": " << DifferingPixels(shown, expected) << " pixels differ";
+        }
+    }
     session->PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
     EXPECT_TRUE(ClipboardComesToHold(*session, "7x7")) << "keys still reach it";
     session->TypeText("q");

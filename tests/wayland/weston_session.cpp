@@ -120,8 +120,18 @@ bool WestonSession::FindView(View& view) {
         }
     }
     view.floating = true;
-    view.fullScreen = view.x == 0 && view.y == 0 && view.width == OUTPUT_WIDTH / outputScale_ &&
-                      view.height == OUTPUT_HEIGHT / outputScale_;
+    // In full screen weston centres the window on the output, black around
+    // it, and the view is the whole output.
+    const int outputWidth = OUTPUT_WIDTH / outputScale_;
+    const int outputHeight = OUTPUT_HEIGHT / outputScale_;
+    view.fullScreen = 2 * view.x + view.width == outputWidth &&
+                      2 * view.y + view.height == outputHeight && (view.x == 0 || view.y == 0);
+    if (view.fullScreen) {
+        view.x = 0;
+        view.y = 0;
+        view.width = outputWidth;
+        view.height = outputHeight;
+    }
     return found && view.width > 0;
 }
 

@@ -1,0 +1,73 @@
+#include "surface_size.h"
+
+#include <algorithm>
+
+namespace {
+
+int CeilingDivision(int dividend, int divisor) {
+    return (dividend + divisor - 1) / divisor;
+}
+
+// The buffer pixels a surface of `units` covers at a fractional scale.
+int BufferPixels(int units, int scale120) {
+    return (units * scale120 + SCALE_DENOMINATOR / 2) / SCALE_DENOMINATOR;
+}
+
+// The surface units whose buffer holds `pixels`: rounded up, so that it holds
+// every picture pixel.
+int SurfaceUnits(int pixels, int scale120) {
+    return CeilingDivision(pixels * SCALE_DENOMINATOR, scale120);
+}
+
+}  // namespace
+
+SurfaceSize SizeSurface(const SurfaceScales& scales) {
+    const int pictureWidth = std::max(scales.pictureWidth, 1);
+    const int pictureHeight = std::max(scales.pictureHeight, 1);
+    const int outputScale = std::max(scales.outputScale, 1);
+    const int scale120 = scales.scale120;
+    const bool fractional = scale120 > 0;
+    SurfaceSize size;
+    if (scales.fullScreenWidth > 0 && scales.fullScreenHeight > 0) {
+        const int availableWidth = fractional ? BufferPixels(scales.fullScreenWidth, scale120)
+                                              : scales.fullScreenWidth * outputScale;
+        const int availableHeight = fractional ? BufferPixels(scales.fullScreenHeight, scale120)
+                                               : scales.fullScreenHeight * outputScale;
+        const int factor =
+            std::max(1, std::min(availableWidth / pictureWidth, availableHeight / pictureHeight));
+        // An output smaller than the picture shows what of it fits.
+        const int width = std::min(availableWidth, pictureWidth * factor);
+        const int height = std::min(availableHeight, pictureHeight * factor);
+        if (fractional) {
+            size.surfaceWidth = std::min(scales.fullScreenWidth, SurfaceUnits(width, scale120));
+            size.surfaceHeight = std::min(scales.fullScreenHeight, SurfaceUnits(height, scale120));
+        } else {
+            // A buffer the buffer scale divides, a pixel or two wider where
+            // the picture is not.
+            size.bufferScale = outputScale;
+            size.surfaceWidth = CeilingDivision(width, outputScale);
+            size.surfaceHeight = CeilingDivision(height, outputScale);
+        }
+    } else {
+        const int desktopFactor =
+            fractional ? std::max(1, scale120 / SCALE_DENOMINATOR) : outputScale;
+        const int factor = scales.userScale > 0 ? scales.userScale : desktopFactor;
+        const int width = pictureWidth * factor;
+        const int height = pictureHeight * factor;
+        if (fractional) {
+            size.surfaceWidth = SurfaceUnits(width, scale120);
+            size.surfaceHeight = SurfaceUnits(height, scale120);
+        } else {
+            size.bufferScale =
+                width % outputScale == 0 && height % outputScale == 0 ? outputScale : 1;
+            size.surfaceWidth = width / size.bufferScale;
+            size.surfaceHeight = height / size.bufferScale;
+        }
+    }
+    size.bufferWidth = fractional ? BufferPixels(size.surfaceWidth, scale120)
+                                  : size.surfaceWidth * size.bufferScale;
+    size.bufferHeight = fractional ? BufferPixels(size.surfaceHeight, scale120)
+                                   : size.surfaceHeight * size.bufferScale;
+    size.placement = PlacePicture(size.bufferWidth, size.bufferHeight, pictureWidth, pictureHeight);
+    return size;
+}

@@ -1,0 +1,44 @@
+// How large a Wayland window's surface and its buffer are for the picture:
+// the decision alone, from the scales the compositor gives, so that it holds
+// without a compositor. The picture is always at a whole factor; a
+// fractional scale maps the buffer through a viewport, an integer one
+// through the surface's buffer scale.
+#pragma once
+
+#include "placement.h"
+
+constexpr int SCALE_DENOMINATOR = 120;  // of a fractional scale
+
+struct SurfaceScales {
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int userScale = 0;    // the factor the user chose; 0 for the desktop's
+    int outputScale = 1;  // of the outputs the window is on
+    // The compositor's fractional scale in 120ths where a viewport can map
+    // the buffer; 0 where there is none.
+    int scale120 = 0;
+    // In surface coordinates, as the compositor configured full screen; 0
+    // outside it.
+    int fullScreenWidth = 0;
+    int fullScreenHeight = 0;
+};
+
+struct SurfaceSize {
+    // In surface coordinates: the window's size, the viewport's destination
+    // where a fractional scale maps the buffer.
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    int bufferWidth = 0;  // pixels
+    int bufferHeight = 0;
+    int bufferScale = 1;  // wl_surface's integer buffer scale; 1 where a viewport maps it
+    Placement placement;  // of the picture in the buffer
+};
+
+// Outside full screen, the picture at the user's factor, else the desktop's
+// scale (a fractional one rounded down); where the output scale does not
+// divide it, the surface takes the picture's pixels as they are and the
+// compositor scales them up. In full screen, the picture at the largest
+// whole factor the output's pixels hold, and no more than that: the
+// compositor centres a full-screen surface smaller than the output on
+// black, so the bars are never drawn or sent.
+SurfaceSize SizeSurface(const SurfaceScales& scales);

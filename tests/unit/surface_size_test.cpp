@@ -1,0 +1,96 @@
+#include "screen/surface_size.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 240;
+
+struct SizeCase {
+    const char* what;
+    int userScale;
+    int outputScale;
+    int scale120;
+    int fullScreenWidth;
+    int fullScreenHeight;
+    // what comes of it
+    int surfaceWidth;
+    int surfaceHeight;
+    int bufferWidth;
+    int bufferHeight;
+    int bufferScale;
+    int factor;
+    int left;
+    int top;
+};
+
+void ExpectSize(const SizeCase& c) {
+    SurfaceScales scales;
+    scales.pictureWidth = WIDTH;
+    scales.pictureHeight = HEIGHT;
+    scales.userScale = c.userScale;
+    scales.outputScale = c.outputScale;
+    scales.scale120 = c.scale120;
+    scales.fullScreenWidth = c.fullScreenWidth;
+    scales.fullScreenHeight = c.fullScreenHeight;
+    const SurfaceSize size = SizeSurface(scales);
+    EXPECT_EQ(size.surfaceWidth, c.surfaceWidth) << c.what;
+    EXPECT_EQ(size.surfaceHeight, c.surfaceHeight) << c.what;
+    EXPECT_EQ(size.bufferWidth, c.bufferWidth) << c.what;
+    EXPECT_EQ(size.bufferHeight, c.bufferHeight) << c.what;
+    EXPECT_EQ(size.bufferScale, c.bufferScale) << c.what;
+    EXPECT_EQ(size.placement.scale, c.factor) << c.what;
+    EXPECT_EQ(size.placement.left, c.left) << c.what;
+    EXPECT_EQ(size.placement.top, c.top) << c.what;
+}
+
+// The desktop's fractional scale rounded down to a whole factor for the
+// picture; the surface as large as the screen shows that picture, rounded
+// up, and its buffer the pixels that covers, rounded to the nearest.
+TEST(SizeSurface, FractionalScalesGiveTheWholeFactorBelowAndTheViewportAbove) {
+    const SizeCase cases[] = {
+        {"1.0", 0, 1, 120, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0},
+        {"1.25", 0, 1, 150, 0, 0, 256, 192, 320, 240, 1, 1, 0, 0},
+        {"1.5", 0, 1, 180, 0, 0, 214, 160, 321, 240, 1, 1, 0, 0},
+        {"1.75", 0, 1, 210, 0, 0, 183, 138, 320, 242, 1, 1, 0, 1},
+        {"2.0", 0, 1, 240, 0, 0, 320, 240, 640, 480, 1, 2, 0, 0},
+        {"2.25", 0, 1, 270, 0, 0, 285, 214, 641, 482, 1, 2, 0, 1},
+        {"2.5", 0, 1, 300, 0, 0, 256, 192, 640, 480, 1, 2, 0, 0},
+        {"3.0", 0, 1, 360, 0, 0, 320, 240, 960, 720, 1, 3, 0, 0},
+        {"1.5, the user's 2", 2, 1, 180, 0, 0, 427, 320, 641, 480, 1, 2, 0, 0},
+        // full screen: 1920x1080 at 1.5, 2560x1440 at 1.25
+        {"1.5 full screen", 0, 1, 180, 1280, 720, 854, 640, 1281, 960, 1, 4, 0, 0},
+        {"1.25 full screen", 0, 1, 150, 2048, 1152, 1536, 1152, 1920, 1440, 1, 6, 0, 0},
+    };
+    for (const SizeCase& c : cases) {
+        ExpectSize(c);
+    }
+}
+
+// Whole output scales set the buffer scale where it divides the picture;
+// full screen sends the picture alone, at the largest factor that fits, and
+// no bars.
+TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
+    const SizeCase cases[] = {
+        {"scale 1", 0, 1, 0, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0},
+        {"scale 2", 0, 2, 0, 0, 0, 320, 240, 640, 480, 2, 2, 0, 0},
+        {"scale 3", 0, 3, 0, 0, 0, 320, 240, 960, 720, 3, 3, 0, 0},
+        {"the user's 4", 4, 1, 0, 0, 0, 1280, 960, 1280, 960, 1, 4, 0, 0},
+        {"the user's 3 at 2", 3, 2, 0, 0, 0, 480, 360, 960, 720, 2, 3, 0, 0},
+        {"the user's 2 at 3: not divided", 2, 3, 0, 0, 0, 640, 480, 640, 480, 1, 2, 0, 0},
+        {"1280x1024", 0, 1, 0, 1280, 1024, 1280, 960, 1280, 960, 1, 4, 0, 0},
+        {"1280x1024 at 2", 0, 2, 0, 640, 512, 640, 480, 1280, 960, 2, 4, 0, 0},
+        {"1920x1080", 0, 1, 0, 1920, 1080, 1280, 960, 1280, 960, 1, 4, 0, 0},
+        {"3840x2160", 0, 1, 0, 3840, 2160, 2880, 2160, 2880, 2160, 1, 9, 0, 0},
+        {"3840x2160 at 2", 0, 2, 0, 1920, 1080, 1440, 1080, 2880, 2160, 2, 9, 0, 0},
+        {"the user's factor gives way", 2, 1, 0, 1280, 1024, 1280, 960, 1280, 960, 1, 4, 0, 0},
+        {"1602x1200 at 3: a column of bar", 0, 3, 0, 534, 400, 534, 400, 1602, 1200, 3, 5, 1, 0},
+        {"smaller than the picture", 0, 1, 0, 200, 150, 200, 150, 200, 150, 1, 1, 0, 0},
+    };
+    for (const SizeCase& c : cases) {
+        ExpectSize(c);
+    }
+}
+
+}  // namespace
