@@ -107,7 +107,9 @@ int32_t RoundInt(double value) {
     // Independent of the current rounding mode.
     double whole = std::floor(value);
     const double fraction = value - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) {
+    // Halving a whole number and doubling its floor are exact: it is odd
+    // where that does not give it back.
+    if (fraction > 0.5 || (fraction == 0.5 && std::floor(whole / 2) * 2 != whole)) {
         whole += 1;
     }
     if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
