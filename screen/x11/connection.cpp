@@ -211,6 +211,16 @@ void SetTitle(const std::string& utf8) {
     }
 }
 
+// Xlib wants a long for each 32-bit value of a property: the icon goes a
+// piece at a time, not at eight bytes a pixel all at once.
+constexpr int ICON_PIECE = 512;
+
+void AppendToIcon(const long* values, int count) {
+    XChangeProperty(connection.display, connection.window, connection.atoms[NET_WM_ICON],
+                    XA_CARDINAL, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(values),
+                    count);
+}
+
 void SetIdentity(const std::string& title) {
     Display* display = connection.display;
     SetTitle(title);
@@ -243,17 +253,23 @@ void SetIdentity(const std::string& title) {
     XChangeProperty(display, connection.window, connection.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
     // Every size, one after the other, for the manager to pick from.
-    std::vector<long> icon;
+    long piece[ICON_PIECE];
+    int filled = 0;
+    const auto add = [&](long value) {
+        if (filled == ICON_PIECE) {
+            AppendToIcon(piece, filled);
+            filled = 0;
+        }
+        piece[filled++] = value;
+    };
     for (const IconImage& image : WINDOW_ICONS) {
-        icon.push_back(image.size);
-        icon.push_back(image.size);
+        add(image.size);
+        add(image.size);
         for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
-            icon.push_back(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
+            add(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
         }
     }
-    XChangeProperty(display, connection.window, connection.atoms[NET_WM_ICON], XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                    static_cast<int>(icon.size()));
+    AppendToIcon(piece, filled);
     Atom protocols[] = {connection.atoms[WM_DELETE_WINDOW], connection.atoms[NET_WM_PING]};
     XSetWMProtocols(display, connection.window, protocols, 2);
 }

@@ -201,7 +201,8 @@ else
         sed 's/^[^=]*=//' | tr ',' '\n' | awk '
             skip > 0 { skip--; next }
             width == "" { width = $1; next }
-            { printf "%sx%s ", width, $1; skip = width * $1; width = "" }')
+            { printf "%sx%s ", width, $1; skip = width * $1; width = "" }
+            END { if (skip > 0) printf "and %d pixels short", skip }')
     [ "$icon_sizes" = "16x16 32x32 48x48 64x64 " ] ||
         fail "the window's _NET_WM_ICON holds the sizes: $icon_sizes"
 fi
