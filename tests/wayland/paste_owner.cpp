@@ -1,7 +1,8 @@
 // A clipboard owner that never finishes: it takes the selection through the
 // data-control protocol, which needs neither a window nor the focus, offers
-// UTF-8 text, and on each request either writes nothing ("silent") or
-// writes digits without end ("endless"), never closing the pipe either way.
+// UTF-8 text, and on each request writes nothing ("silent"), the start of
+// a number ("partial") or digits without end ("endless"), never closing the
+// pipe.
 // It writes "offered" once it holds the selection and "asked" at each
 // request, a line each, and runs until killed.
 #include <fcntl.h>
@@ -23,7 +24,7 @@ namespace {
 struct Owner {
     wl_seat* seat = nullptr;
     zwlr_data_control_manager_v1* manager = nullptr;
-    bool endless = false;
+    std::string mode;
     std::vector<int> pipes;  // the requests', held open
 };
 
@@ -48,6 +49,10 @@ void HandleSend(void* data, zwlr_data_control_source_v1* /*source*/, const char*
     auto* owner = static_cast<Owner*>(data);
     fcntl(fd, F_SETFL, O_NONBLOCK);
     owner->pipes.push_back(fd);
+    if (owner->mode == "partial") {
+        const ssize_t written = write(fd, "12", 2);
+        (void)written;
+    }
     std::printf("asked\n");
     std::fflush(stdout);
 }
@@ -90,7 +95,8 @@ void WriteDigits(Owner& owner) {
 
 int main(int argc, char** argv) {
     Owner owner;
-    owner.endless = argc > 1 && std::strcmp(argv[1], "endless") == 0;
+    owner.mode = argc > 1 ? argv[1] : "silent";
+    const bool endless = owner.mode == "endless";
     signal(SIGPIPE, SIG_IGN);
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
         wl_display_flush(display);
         // The connection, and each pipe to fill, as it takes more.
         std::vector<pollfd> watched = {{wl_display_get_fd(display), POLLIN, 0}};
-        for (const int pipe : owner.endless ? owner.pipes : std::vector<int>()) {
+        for (const int pipe : endless ? owner.pipes : std::vector<int>()) {
             watched.push_back({pipe, POLLOUT, 0});
         }
         poll(watched.data(), watched.size(), -1);
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
             wl_display_cancel_read(display);
         }
         wl_display_dispatch_pending(display);
-        if (owner.endless) {
+        if (endless) {
             WriteDigits(owner);
         }
     }

@@ -35,8 +35,7 @@ TEST(SwayKeymaps, DeadKeysAndComposeTypeTheirCharacter) {
     };
     for (const ComposeCase& sequence : COMPOSE_CASES) {
         std::string error;
-        ASSERT_TRUE(
-            session.SetKeyboard(sequence.keyboard.layout, sequence.keyboard.options, error))
+        ASSERT_TRUE(session.SetKeyboard(sequence.keyboard.layout, sequence.keyboard.options, error))
             << sequence.name << ": " << error;
         for (const KeyPress& press : sequence.presses) {
             session.PressKeycode(press.keycode, press.shift);
@@ -65,8 +64,8 @@ constexpr std::chrono::milliseconds PAST_PATIENCE{2500};
 // Far above what the program holds with a paste at its length limit.
 constexpr long MEMORY_BOUND_KB = 32 * 1024;
 
-// A clipboard owner that never finishes, writing nothing or writing without
-// end: while the program waits for it keys are answered, it gives up
+// A clipboard owner that never finishes, writing nothing, a part, or
+// without end: while the program waits for it keys are answered, it gives up
 // without pasting or growing, and the next owner's text is pasted.
 class SwayStuckPaste : public ::testing::TestWithParam<const char*> {
   protected:
@@ -93,8 +92,7 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
 
     // wl-copy takes the selection; the stuck owner keeps its pipes open.
     ChildProcess copy;
-    ASSERT_TRUE(
-        copy.Start({"wl-copy", "--foreground", "1280"}, session.ClientEnvironment(), error))
+    ASSERT_TRUE(copy.Start({"wl-copy", "--foreground", "1280"}, session.ClientEnvironment(), error))
         << error;
     ASSERT_TRUE(WaitFor([&] {
         return RunTool({"wl-paste", "--list-types"}, session.ClientEnvironment())
@@ -107,7 +105,7 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, SwayStuckPaste, ::testing::Values("silent", "endless"),
+INSTANTIATE_TEST_SUITE_P(Owners, SwayStuckPaste, ::testing::Values("silent", "partial", "endless"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

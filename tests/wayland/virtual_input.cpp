@@ -186,8 +186,8 @@ void VirtualInput::TypeText(const std::string& utf8) {
 }
 
 void VirtualInput::PressKeycode(uint32_t keycode, bool shift) {
-    SendKey(keycode - 8, shift ? std::vector<std::string>{XKB_MOD_NAME_SHIFT}
-                               : std::vector<std::string>{});
+    SendKey(keycode - 8,
+            shift ? std::vector<std::string>{XKB_MOD_NAME_SHIFT} : std::vector<std::string>{});
 }
 
 void VirtualInput::PressKey(uint32_t keysym, const std::vector<std::string>& modifiers) {
