@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compose_cases.h"
 #include "x_session.h"
 
 namespace {
@@ -19,14 +20,7 @@ class InputTest : public ::testing::Test {
 
     // The echoed lines of one kind ("key" or "mouse"), without the kind.
     std::vector<std::string> Lines(const std::string& kind) {
-        std::istringstream output(session.ProgramOutput());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(output, line);) {
-            if (line.rfind(kind + " ", 0) == 0) {
-                lines.push_back(line.substr(kind.size() + 1));
-            }
-        }
-        return lines;
+        return EchoedLines(session.ProgramOutput(), kind);
     }
 
     // The next key string polled, as decimal bytes.
@@ -70,19 +64,6 @@ template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
-
-// Keycodes of the test server's keyboard, which stay whatever the layout
-// puts on the keys; named by what they type on a US keyboard.
-constexpr unsigned KEY_GRAVE = 49;  // dead circumflex on a German keyboard
-constexpr unsigned KEY_1 = 10;
-constexpr unsigned KEY_2 = 11;
-constexpr unsigned KEY_EQUAL = 21;  // dead acute on a German keyboard
-constexpr unsigned KEY_ESCAPE = 9;
-constexpr unsigned KEY_Q = 24;
-constexpr unsigned KEY_A = 38;
-constexpr unsigned KEY_E = 26;
-constexpr unsigned KEY_C = 54;
-constexpr unsigned KEY_RIGHT_ALT = 108;  // the Compose key with compose:ralt
 
 struct KeyCase {
     const char* name;
@@ -236,41 +217,13 @@ TEST_F(InputTest, KeysWithoutCharactersServeInEveryLayout) {
     }
 }
 
-struct KeyPress {
-    unsigned keycode;
-    std::vector<unsigned long> modifiers = {};
-};
-
-struct ComposeCase {
-    const char* name;
-    std::vector<std::string> keyboard;  // setxkbmap's arguments
-    std::vector<KeyPress> presses;
-    std::vector<std::string> keyStrings;
-};
-
-const std::vector<std::string> GERMAN = {"-layout", "de"};
-const std::vector<std::string> COMPOSE_ON_RIGHT_ALT = {"-layout", "us", "-option", "compose:ralt"};
-
-const ComposeCase COMPOSE_CASES[] = {
-    {"dead circumflex, 2: superscript two", GERMAN, {{KEY_GRAVE}, {KEY_2}}, {"253"}},
-    {"dead acute, e: e acute", GERMAN, {{KEY_EQUAL}, {KEY_E}}, {"130"}},
-    {"Shift and dead acute give dead grave; a: a grave",
-     GERMAN,
-     {{KEY_EQUAL, {XK_Shift_L}}, {KEY_A}},
-     {"133"}},
-    {"dead circumflex twice: a circumflex", GERMAN, {{KEY_GRAVE}, {KEY_GRAVE}}, {"94"}},
-    {"Compose, 1, 2: one half", COMPOSE_ON_RIGHT_ALT, {{KEY_RIGHT_ALT}, {KEY_1}, {KEY_2}}, {"171"}},
-    {"dead acute, c: c acute, missing from code page 437", GERMAN, {{KEY_EQUAL}, {KEY_C}}, {}},
-    {"Compose, e, =: euro sign, missing too",
-     COMPOSE_ON_RIGHT_ALT,
-     {{KEY_RIGHT_ALT}, {KEY_E}, {KEY_EQUAL}},
-     {}},
-    {"dead circumflex, q: no sequence, nothing typed", GERMAN, {{KEY_GRAVE}, {KEY_Q}}, {}},
-    {"Escape ends the sequence and the next key types itself",
-     GERMAN,
-     {{KEY_GRAVE}, {KEY_ESCAPE}, {KEY_2}},
-     {"27", "50"}},
-};
+std::vector<std::string> SetxkbmapArguments(const KeyboardLayout& keyboard) {
+    std::vector<std::string> arguments = {"-layout", keyboard.layout};
+    if (*keyboard.options != '\0') {
+        arguments.insert(arguments.end(), {"-option", keyboard.options});
+    }
+    return arguments;
+}
 
 class ComposeTest : public InputTest {
   protected:
@@ -279,9 +232,10 @@ class ComposeTest : public InputTest {
 
 TEST_F(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
     for (const ComposeCase& sequence : COMPOSE_CASES) {
-        ASSERT_TRUE(session.SetKeyboard(sequence.keyboard)) << sequence.name;
+        ASSERT_TRUE(session.SetKeyboard(SetxkbmapArguments(sequence.keyboard))) << sequence.name;
         for (const KeyPress& press : sequence.presses) {
-            session.PressKeycode(press.keycode, press.modifiers);
+            session.PressKeycode(press.keycode, press.shift ? std::vector<unsigned long>{XK_Shift_L}
+                                                            : std::vector<unsigned long>{});
         }
         ExpectKeysThenMarker(sequence.keyStrings, KEY_1, "49", sequence.name);
     }
@@ -298,7 +252,7 @@ struct LocaleCase {
 using ComposeLocaleTest = InputInEnvironmentTest<LocaleCase>;
 
 TEST_P(ComposeLocaleTest, SequencesAreTheLocales) {
-    ASSERT_TRUE(session.SetKeyboard(GERMAN));
+    ASSERT_TRUE(session.SetKeyboard(SetxkbmapArguments(GERMAN)));
     session.PressKeycode(KEY_EQUAL);
     session.PressKeycode(KEY_E);
     ExpectKeysThenMarker({"130"}, KEY_1, "49", "dead acute, e");

@@ -129,7 +129,7 @@ std::vector<std::string> CompositorSession::ClientEnvironment() const {
 
 std::vector<std::string> CompositorSession::ProgramCommand(
     std::vector<std::string>& /*changes*/) const {
-    return {KESTRUM_BINARY};
+    return {programBinary_};
 }
 
 ::testing::AssertionResult CompositorSession::StartProgram(

@@ -65,6 +65,9 @@ class CompositorSession {
     // ("NAME=value" sets, "NAME" removes), and waits for its view and, where
     // the compositor shows pictures, its first one.
     ::testing::AssertionResult Launch(const std::vector<std::string>& environment = {});
+    // Runs `binary` on the program's runtime in place of the program: a
+    // stand-in that echoes what it polls.
+    void UseProgram(const std::string& binary) { programBinary_ = binary; }
     // Starts the program without waiting for anything.
     ::testing::AssertionResult StartProgram(const std::vector<std::string>& environment = {});
 
@@ -116,6 +119,7 @@ class CompositorSession {
     std::string runtimeDir_;
     std::string waylandSocket_;  // a path
     int outputScale_ = 1;
+    std::string programBinary_ = KESTRUM_BINARY;
 };
 
 std::unique_ptr<CompositorSession> MakeSession(Compositor compositor);

@@ -110,13 +110,13 @@ std::vector<std::string> SwaySession::AsAccount(const std::vector<std::string>& 
 std::vector<std::string> SwaySession::ProgramCommand(std::vector<std::string>& changes) const {
     changes.push_back("SWAYSOCK");
     std::string check;
-    for (const std::string& word : AsAccount({"test", "-x", KESTRUM_BINARY})) {
+    for (const std::string& word : AsAccount({"test", "-x", programBinary_})) {
         check += ShellQuoted(word) + " ";
     }
     if (std::system(check.c_str()) == 0) {
-        return AsAccount({KESTRUM_BINARY});
+        return AsAccount({programBinary_});
     }
-    return {KESTRUM_BINARY};
+    return {programBinary_};
 }
 
 std::string SwaySession::RunSwayTool(const std::vector<std::string>& arguments) {

@@ -17,6 +17,11 @@ class SwaySession : public CompositorSession {
         input_.PressKey(keysym, modifiers);
     }
     void HoldKey(uint32_t keysym, bool down) override { input_.HoldKey(keysym, down); }
+    // The virtual keyboard's layout, and a press by keycode on it: see VirtualInput.
+    bool SetKeyboard(const std::string& layout, const std::string& options, std::string& error) {
+        return input_.SetKeyboard(layout, options, error);
+    }
+    void PressKeycode(uint32_t keycode, bool shift) { input_.PressKeycode(keycode, shift); }
     void Click(int x, int y) override;
     // What the window's close button does: sway's `kill`.
     void SendCloseRequest() override;

@@ -77,30 +77,42 @@ bool VirtualInput::Connect(const std::string& socketPath, std::string& error) {
         return false;
     }
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-    keymap_ = context_ == nullptr
-                  ? nullptr
-                  : xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (keymap_ == nullptr) {
-        error = "cannot compile the US keymap";
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboardManager_, seat_);
+    if (context_ == nullptr || !SetKeyboard("us", "", error)) {
         return false;
     }
+    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
+    if (wl_display_roundtrip(display_) < 0) {
+        error = "the compositor refused the virtual devices";
+        return false;
+    }
+    return true;
+}
+
+bool VirtualInput::SetKeyboard(const std::string& layout, const std::string& options,
+                               std::string& error) {
+    const xkb_rule_names names = {"evdev", "pc105", layout.c_str(), "", options.c_str()};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap == nullptr) {
+        error = "cannot compile the keymap of " + layout;
+        return false;
+    }
+    xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
     char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
     const size_t size = std::strlen(text) + 1;
     const int file = memfd_create("virtual-keymap", MFD_CLOEXEC);
     const bool written = file >= 0 && write(file, text, size) == static_cast<ssize_t>(size);
     free(text);
-    if (!written) {
-        error = "cannot hand the keymap over";
-        return false;
+    if (written) {
+        zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
+                                       static_cast<uint32_t>(size));
     }
-    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboardManager_, seat_);
-    zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
-                                   static_cast<uint32_t>(size));
-    close(file);
-    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
-    if (wl_display_roundtrip(display_) < 0) {
-        error = "the compositor refused the virtual devices";
+    if (file >= 0) {
+        close(file);
+    }
+    if (!written || wl_display_roundtrip(display_) < 0) {
+        error = "cannot hand the keymap over";
         return false;
     }
     return true;
@@ -171,6 +183,11 @@ void VirtualInput::TypeText(const std::string& utf8) {
                                : std::vector<std::string>{});
         }
     }
+}
+
+void VirtualInput::PressKeycode(uint32_t keycode, bool shift) {
+    SendKey(keycode - 8,
+            shift ? std::vector<std::string>{XKB_MOD_NAME_SHIFT} : std::vector<std::string>{});
 }
 
 void VirtualInput::PressKey(uint32_t keysym, const std::vector<std::string>& modifiers) {

@@ -1,0 +1,111 @@
+// What only sway lets a test do here: give its keyboard a keymap of the
+// test's choosing, and take the clipboard with an owner of the test's own
+// through the data-control protocol, which needs no window.
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "compose_cases.h"
+#include "panel_view.h"
+#include "sway_session.h"
+
+namespace {
+
+// Dead keys and Compose on keymaps the virtual keyboard hands over, read
+// back from a stand-in that echoes each key string it polls. Each case ends
+// with a 1: once it comes, a key that queued nothing has had its time.
+TEST(SwayKeymaps, DeadKeysAndComposeTypeTheirCharacter) {
+    SwaySession session;
+    session.UseProgram(INPUT_ECHO_BINARY);
+    ASSERT_TRUE(session.StartProgram({"LC_ALL=en_US.UTF-8"}));
+    View view;
+    ASSERT_TRUE(WaitFor([&] { return session.FindView(view); })) << session.ProgramOutput();
+    size_t seen = 0;
+    const auto nextKey = [&] {
+        std::vector<std::string> keys;
+        WaitFor([&] {
+            keys = EchoedLines(session.ProgramOutput(), "key");
+            return keys.size() > seen;
+        });
+        return keys.size() > seen ? keys[seen++] : std::string("(none)");
+    };
+    for (const ComposeCase& sequence : COMPOSE_CASES) {
+        std::string error;
+        ASSERT_TRUE(session.SetKeyboard(sequence.keyboard.layout, sequence.keyboard.options, error))
+            << sequence.name << ": " << error;
+        for (const KeyPress& press : sequence.presses) {
+            session.PressKeycode(press.keycode, press.shift);
+        }
+        session.PressKeycode(KEY_1, false);
+        for (const std::string& key : sequence.keyStrings) {
+            EXPECT_EQ(nextKey(), key) << sequence.name;
+        }
+        EXPECT_EQ(nextKey(), "49") << sequence.name << ": more keys than expected";
+    }
+}
+
+// The most memory the program ever held, in kB.
+long PeakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Well past the one second the program waits for a paste.
+constexpr std::chrono::milliseconds PAST_PATIENCE{2500};
+// Far above what the program holds with a paste at its length limit.
+constexpr long MEMORY_BOUND_KB = 32 * 1024;
+
+// A clipboard owner that never finishes, writing nothing, a part, or
+// without end: while the program waits for it keys are answered, it gives up
+// without pasting or growing, and the next owner's text is pasted.
+class SwayStuckPaste : public ::testing::TestWithParam<const char*> {
+  protected:
+    SwaySession session;
+};
+
+TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
+    ASSERT_TRUE(session.Launch());
+    ChildProcess owner;
+    std::string error;
+    ASSERT_TRUE(owner.Start({PASTE_OWNER_BINARY, GetParam()}, session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return owner.Output().find("offered") != std::string::npos; }))
+        << owner.Output();
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    ASSERT_TRUE(WaitFor([&] { return owner.Output().find("asked") != std::string::npos; }))
+        << "the program never asked";
+    session.TypeText("7");
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "7")) << "keys wait for the paste";
+    std::this_thread::sleep_for(PAST_PATIENCE);
+    session.TypeText("5");
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "75")) << "nothing pasted, keys answered";
+    EXPECT_LT(PeakMemory(session.ProgramPid()), MEMORY_BOUND_KB);
+
+    // wl-copy takes the selection; the stuck owner keeps its pipes open.
+    ChildProcess copy;
+    ASSERT_TRUE(copy.Start({"wl-copy", "--foreground", "1280"}, session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] {
+        return RunTool({"wl-paste", "--list-types"}, session.ClientEnvironment())
+                   .find("UTF8_STRING") != std::string::npos;
+    })) << "wl-copy never took the selection";
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1280")) << "the next paste was not taken";
+    EXPECT_TRUE(owner.Running());
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SwayStuckPaste, ::testing::Values("silent", "partial", "endless"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
