@@ -467,6 +467,18 @@ void Flush() {
     }
 }
 
+// Each is a reply waited for, and none is needed before the first frame:
+// the detectable auto-repeat before the first key is held, and the manager
+// before anything asks it (full screen looks for it again anyway).
+void SettleOnceShown() {
+    if (connection.settled || !PictureShown()) {
+        return;
+    }
+    connection.settled = true;
+    SetUpKeyboard();
+    LookForManager();
+}
+
 // Handles messages as they come until `deadline`, sleeping on the display
 // connection in between and reading it only when the server sent something.
 // A wait with no time left reads nothing new: it follows the sleep that
@@ -478,6 +490,7 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
     Present(window);
     HandleQueuedEvents(window);
     Flush();
+    SettleOnceShown();
     for (long long now = MonotonicNow();; now = MonotonicNow()) {
         if (EndSignalled(window)) {
             return;
@@ -496,6 +509,7 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
             HandleQueuedEvents(window);
             Present(window);  // a window exposed meanwhile shows the picture again
             Flush();
+            SettleOnceShown();
         }
     }
 }
@@ -540,14 +554,12 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     }
     presentation.shmOpcode = ShmOpcode(display);
     presentation.shmAvailable = presentation.shmOpcode != 0;
-    SetUpKeyboard();
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
     presentation.surfaceWidth = window.framebuffer.width * scale;
     presentation.surfaceHeight = window.framebuffer.height * scale;
     // Property changes on the root tell of a manager's coming and going.
     XSelectInput(display, connection.root, PropertyChangeMask);
-    LookForManager();
     manager.monitorsOpcode = MonitorsOpcode(display);
     manager.windowed =
         CentredOn(PointerMonitor(), presentation.surfaceWidth, presentation.surfaceHeight);

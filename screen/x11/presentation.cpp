@@ -414,6 +414,10 @@ void Present(ScreenWindow& window) {
     framebuffer.changed = false;
 }
 
+bool PictureShown() {
+    return presentation.mapped && !presentation.surfaceStale && presentation.image != nullptr;
+}
+
 // The server painted the window's background there; the bars keep it, and
 // the picture as last presented is in the image. A surface made stale since
 // is put whole by the next present, after what the server has exposed.

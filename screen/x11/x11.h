@@ -76,6 +76,8 @@ struct Connection {
     // connection, which an idle pass has no need of.
     bool unflushed = false;
     bool closeSignalAnswered = false;  // the close request a signal brought is queued
+    // What no first frame waits for is asked once the picture is out.
+    bool settled = false;
 };
 
 // A segment of shared memory as the server knows it.
@@ -181,6 +183,8 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
 // presentation.cpp
 bool ChooseVisual(std::string& error);
 void Present(ScreenWindow& window);
+// Whether the window shows the picture as last presented.
+bool PictureShown();
 // Puts again what the server lost of the picture in the exposed area.
 void RepaintExposed(const XExposeEvent& event);
 void DestroyImage();

@@ -168,6 +168,19 @@ TEST_P(DesktopTest, AsksForItsOneSizeAgainAfterFullScreen) {
     }
 }
 
+// Held, Alt+Enter repeats as any key does: the repeats are no new presses.
+TEST_P(DesktopTest, HeldAltEnterSwitchesOnce) {
+    session.KeyDown(XK_Alt_L);
+    session.KeyDown(XK_Return);
+    const bool entered = WaitFor([&] { return session.IsFullScreen(); });
+    const ::testing::AssertionResult stayed =
+        Stays(session, [&](const Rectangle& now) { return now == session.ScreenGeometry(); });
+    session.KeyUp(XK_Return);
+    session.KeyUp(XK_Alt_L);
+    ASSERT_TRUE(entered) << session.ClientGeometry();
+    EXPECT_TRUE(stayed);
+}
+
 TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {
     session.RequestClose();
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
