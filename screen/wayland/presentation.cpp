@@ -134,7 +134,8 @@ uint32_t* PictureOrigin(const Buffer& buffer) {
 void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, int right,
                      int bottom) {
     ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale,
-                     PictureOrigin(buffer), static_cast<size_t>(buffer.width), OpaquePixel);
+                     presentation.placement.scale, PictureOrigin(buffer),
+                     static_cast<size_t>(buffer.width), OpaquePixel);
 }
 
 void DrawInto(Buffer& buffer, const Raster& picture) {
@@ -250,7 +251,8 @@ void PresentIfNeeded() {
     const bool intact = !presentation.stale && shown != nullptr && !shown->stale;
     if (!PictureNeedsPresenting(picture, intact ? PictureOrigin(*shown) : nullptr,
                                 intact ? static_cast<size_t>(shown->width) : 0,
-                                presentation.placement.scale, OpaquePixel)) {
+                                presentation.placement.scale, presentation.placement.scale,
+                                OpaquePixel)) {
         picture.changed = false;
         if (presentation.commitWanted) {
             wl_surface_commit(presentation.surface);
