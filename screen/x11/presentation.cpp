@@ -227,18 +227,14 @@ XImage* CreatePlainImage(int width, int height) {
     return image;
 }
 
-// A new image's first put is of all of it, and a new segment makes both
-// sides fault its pages in: above this size that costs more than sending
-// the pixels over the connection (2880 by 2160: 40 ms against 22).
-constexpr size_t LARGEST_NEW_SEGMENT = 1 << 20;
-
-// In the server's shared memory where it takes that and the image is small;
-// where it is large, or a segment cannot be made (none left, or no address
-// space for it), in memory of our own, which goes to the server over the
-// connection.
+// In the server's shared memory where it takes that; where a segment cannot
+// be made (none left, or no address space for it), in memory of our own,
+// which goes to the server over the connection. A new segment is faulted in
+// on both sides, which makes its first put slower than a plain one (2880 by
+// 240: 5.4 ms against 3.3), but the plain put holds the program until the
+// server has read it all, and later puts from a segment take half the time.
 bool CreateImage(int width, int height) {
-    if (presentation.shmAvailable &&
-        static_cast<size_t>(width) * height * sizeof(uint32_t) <= LARGEST_NEW_SEGMENT) {
+    if (presentation.shmAvailable) {
         presentation.image = CreateSharedImage(width, height);
     }
     if (presentation.image == nullptr) {
