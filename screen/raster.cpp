@@ -162,8 +162,8 @@ void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_
     }
 }
 
-bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int scale,
-                            PixelConversion convert) {
+bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int across,
+                            int down, PixelConversion convert) {
     if (shown == nullptr) {
         return true;
     }
@@ -172,9 +172,9 @@ bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t
     }
     for (int y = picture.changedTop; y <= picture.changedBottom; ++y) {
         const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        const uint32_t* row = shown + static_cast<size_t>(y) * scale * stride;
+        const uint32_t* row = shown + static_cast<size_t>(y) * down * stride;
         for (int x = picture.changedLeft; x <= picture.changedRight; ++x) {
-            if (row[static_cast<size_t>(x) * scale] != convert(source[x])) {
+            if (row[static_cast<size_t>(x) * across] != convert(source[x])) {
                 return true;
             }
         }
@@ -182,17 +182,17 @@ bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t
     return false;
 }
 
-void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,
-                      uint32_t* destination, size_t stride, PixelConversion convert) {
+void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int across,
+                      int down, uint32_t* destination, size_t stride, PixelConversion convert) {
     for (int y = top; y <= bottom; ++y) {
         const uint32_t* source = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-        uint32_t* first = destination + static_cast<size_t>(y) * scale * stride;
+        uint32_t* first = destination + static_cast<size_t>(y) * down * stride;
         for (int x = left; x <= right; ++x) {
-            std::fill_n(first + x * scale, scale, convert(source[x]));
+            std::fill_n(first + x * across, across, convert(source[x]));
         }
-        for (int copy = 1; copy < scale; ++copy) {
-            std::copy(first + left * scale, first + (right + 1) * scale,
-                      first + static_cast<size_t>(copy) * stride + left * scale);
+        for (int copy = 1; copy < down; ++copy) {
+            std::copy(first + left * across, first + (right + 1) * across,
+                      first + static_cast<size_t>(copy) * stride + left * across);
         }
     }
 }

@@ -31,20 +31,22 @@ void DrawCell(Raster& raster, int left, int top, const uint8_t rows[16], uint32_
               uint32_t background);
 // What a backend presents by.
 //
-// Picture rows top..bottom, columns left..right, each pixel a square of
-// scale × scale in `destination`: it points at where picture pixel (0, 0)
-// goes, its rows are `stride` pixels apart, and each pixel is `convert`ed
-// into the surface's format.
+// Picture rows top..bottom, columns left..right, each pixel a block of
+// `across` columns by `down` rows in `destination`: it points at where
+// picture pixel (0, 0) goes, its rows are `stride` pixels apart, and each
+// pixel is `convert`ed into the surface's format. A surface whose rows the
+// server repeats takes each picture row once (`down` 1).
 using PixelConversion = uint32_t (*)(uint32_t rgb);
-void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int scale,
-                      uint32_t* destination, size_t stride, PixelConversion convert);
+void ScalePictureArea(const Raster& picture, int left, int top, int right, int bottom, int across,
+                      int down, uint32_t* destination, size_t stride, PixelConversion convert);
 // Whether the picture must be presented again: the surface lost what it
 // showed (`shown` is null), or the changed rectangle holds other pixels than
 // `shown`, the surface ScalePictureArea drew the last presented picture into
-// (read at the first pixel of each square). The runtime may repaint pixels
-// with their old colours (a box filled and its text printed again), which
-// marks the raster changed: comparing only that rectangle keeps an idle tool
-// from presenting on every pass, and the surface itself is what it is
-// compared with, so no copy of the picture is kept beside it.
-bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int scale,
-                            PixelConversion convert);
+// at the same factors (read at the first pixel of each block). The runtime
+// may repaint pixels with their old colours (a box filled and its text
+// printed again), which marks the raster changed: comparing only that
+// rectangle keeps an idle tool from presenting on every pass, and the
+// surface itself is what it is compared with, so no copy of the picture is
+// kept beside it.
+bool PictureNeedsPresenting(const Raster& picture, const uint32_t* shown, size_t stride, int across,
+                            int down, PixelConversion convert);

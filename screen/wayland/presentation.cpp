@@ -146,7 +146,8 @@ uint32_t* PictureOrigin(const Buffer& buffer) {
 void DrawPictureArea(const Raster& picture, Buffer& buffer, int left, int top, int right,
                      int bottom) {
     ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale,
-                     PictureOrigin(buffer), static_cast<size_t>(buffer.width), OpaquePixel);
+                     presentation.placement.scale, PictureOrigin(buffer),
+                     static_cast<size_t>(buffer.width), OpaquePixel);
 }
 
 // What of the buffer lies beside the picture, where the buffer scale
@@ -310,7 +311,8 @@ void PresentIfNeeded() {
     const bool intact = !presentation.stale && shown != nullptr && !shown->stale;
     if (!PictureNeedsPresenting(picture, intact ? PictureOrigin(*shown) : nullptr,
                                 intact ? static_cast<size_t>(shown->width) : 0,
-                                presentation.placement.scale, OpaquePixel)) {
+                                presentation.placement.scale, presentation.placement.scale,
+                                OpaquePixel)) {
         picture.changed = false;
         if (presentation.commitWanted) {
             wl_surface_commit(presentation.surface);

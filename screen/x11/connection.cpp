@@ -577,7 +577,10 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
         static_cast<unsigned>(presentation.surfaceWidth),
         static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
         presentation.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    connection.gc = XCreateGC(display, connection.window, 0, nullptr);
+    // Copies come from a pixmap, which is always whole: no exposure events.
+    XGCValues values = {};
+    values.graphics_exposures = False;
+    connection.gc = XCreateGC(display, connection.window, GCGraphicsExposures, &values);
     SetIdentity(window.title);
     SetSizeHints(true);
     XMapRaised(display, connection.window);

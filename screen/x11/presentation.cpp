@@ -1,6 +1,8 @@
 // The picture on the window: the visual it is drawn for, the image it is
 // drawn in (in memory shared with the server where the server confirms it
-// reads that memory), and the put of what changed since the last pass.
+// reads that memory), scaled across only, the put of what changed since the
+// last pass into a pixmap of the image, and the copies of each of its rows
+// to the window, as many as the factor.
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/x11/x11.h"
 
@@ -101,6 +104,10 @@ bool ChooseVisual(std::string& error) {
 }
 
 void DestroyImage() {
+    if (presentation.pixmap != 0) {
+        XFreePixmap(connection.display, presentation.pixmap);
+        presentation.pixmap = 0;
+    }
     if (presentation.image == nullptr) {
         return;
     }
@@ -220,18 +227,14 @@ XImage* CreatePlainImage(int width, int height) {
     return image;
 }
 
-// A new image's first put is of all of it, and a new segment makes both
-// sides fault its pages in: above this size that costs more than sending
-// the pixels over the connection (2880 by 2160: 40 ms against 22).
-constexpr size_t LARGEST_NEW_SEGMENT = 1 << 20;
-
-// In the server's shared memory where it takes that and the image is small;
-// where it is large, or a segment cannot be made (none left, or no address
-// space for it), in memory of our own, which goes to the server over the
-// connection.
+// In the server's shared memory where it takes that; where a segment cannot
+// be made (none left, or no address space for it), in memory of our own,
+// which goes to the server over the connection. A new segment is faulted in
+// on both sides, which makes its first put slower than a plain one (2880 by
+// 240: 5.4 ms against 3.3), but the plain put holds the program until the
+// server has read it all, and later puts from a segment take half the time.
 bool CreateImage(int width, int height) {
-    if (presentation.shmAvailable &&
-        static_cast<size_t>(width) * height * sizeof(uint32_t) <= LARGEST_NEW_SEGMENT) {
+    if (presentation.shmAvailable) {
         presentation.image = CreateSharedImage(width, height);
     }
     if (presentation.image == nullptr) {
@@ -269,10 +272,19 @@ bool ReshapeImage(int width, int height) {
     return true;
 }
 
+void RemakePixmap(int width, int height) {
+    if (presentation.pixmap != 0) {
+        XFreePixmap(connection.display, presentation.pixmap);
+    }
+    presentation.pixmap =
+        XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), static_cast<unsigned>(presentation.depth));
+}
+
 // An image of the picture at the largest factor the surface takes, or the
 // largest below it that memory can be found for: a full screen at a smaller
-// factor rather than a black one. Only the picture is in it: beside it the
-// window shows its background, black.
+// factor rather than a black one. Only the picture is in it, each row once:
+// beside it the window shows its background, black.
 bool EnsureImage(const Raster& picture) {
     if (presentation.image != nullptr &&
         presentation.imageSurfaceWidth == presentation.surfaceWidth &&
@@ -286,15 +298,19 @@ bool EnsureImage(const Raster& picture) {
             PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight, picture.width,
                          picture.height, largest);
         const int width = picture.width * placement.scale;
-        const int height = picture.height * placement.scale;
-        const bool kept = (presentation.image != nullptr && presentation.image->width == width &&
-                           presentation.image->height == height) ||
-                          ReshapeImage(width, height);
+        const int height = picture.height;
+        const bool unchanged = presentation.image != nullptr &&
+                               presentation.image->width == width &&
+                               presentation.image->height == height;
+        const bool kept = unchanged || ReshapeImage(width, height);
         // The old memory goes before the new is touched.
         if (!kept) {
             DestroyImage();
         }
         if (kept || CreateImage(width, height)) {
+            if (!unchanged) {
+                RemakePixmap(width, height);
+            }
             presentation.placement = placement;
             return true;
         }
@@ -324,33 +340,60 @@ size_t ImageStride() {
 }
 
 void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
-    ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale, ImageRow(0),
-                     ImageStride(), VisualPixel);
+    ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale, 1,
+                     ImageRow(0), ImageStride(), VisualPixel);
 }
 
-// Sends the image under `area` of the surface, which the picture covers.
-void PutImageArea(const SurfaceArea& area) {
+// Image rows a and b hold the same pixels in `width` columns from x.
+bool RowsMatch(int a, int b, int x, int width) {
+    return a == b ||
+           std::memcmp(ImageRow(a) + x, ImageRow(b) + x, static_cast<size_t>(width) * 4) == 0;
+}
+
+// Copies the pixmap to `area` of the surface, which the picture covers: each
+// surface row from the pixmap row of its picture row. One copy takes as
+// many rows as the pixmap holds in a row alike: all of them at factor 1, a
+// run of picture rows alike at any factor.
+void CopyToSurface(const SurfaceArea& area) {
     const Placement& at = presentation.placement;
-    const int imageX = area.left - at.left;
-    const int imageY = area.top - at.top;
-    const auto width = static_cast<unsigned>(area.width);
-    const auto height = static_cast<unsigned>(area.height);
-    if (presentation.shmAttached) {
-        ShmPutImage(connection.display, connection.window, connection.gc, presentation.image,
-                    imageX, imageY, area.left, area.top, width, height, False);
-    } else {
-        XPutImage(connection.display, connection.window, connection.gc, presentation.image, imageX,
-                  imageY, area.left, area.top, width, height);
+    const int x = area.left - at.left;
+    const int end = area.top + area.height - at.top;
+    for (int row = area.top - at.top; row < end;) {
+        const int source = row / at.scale;
+        int height = 1;
+        while (row + height < end && source + height < presentation.image->height &&
+               RowsMatch(source + height, (row + height) / at.scale, x, area.width)) {
+            ++height;
+        }
+        XCopyArea(connection.display, presentation.pixmap, connection.window, connection.gc, x,
+                  source, static_cast<unsigned>(area.width), static_cast<unsigned>(height),
+                  area.left, at.top + row);
+        row += height;
     }
 }
 
-// Sends what of picture columns left..right and rows top..bottom lies on
-// the window's surface.
-void PutPictureArea(int left, int top, int right, int bottom) {
+// Puts picture columns left..right and rows top..bottom of the image into
+// the pixmap and, where the window is mapped, copies what of them lies on
+// its surface there.
+void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
+    const int scale = presentation.placement.scale;
+    const int x = left * scale;
+    const auto width = static_cast<unsigned>((right + 1 - left) * scale);
+    const auto height = static_cast<unsigned>(bottom + 1 - top);
+    if (presentation.shmAttached) {
+        ShmPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x,
+                    top, x, top, width, height, False);
+    } else {
+        XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x,
+                  top, x, top, width, height);
+    }
+    if (!visible) {
+        return;
+    }
     const SurfaceArea area = CoveredArea(presentation.placement, presentation.surfaceWidth,
                                          presentation.surfaceHeight, left, top, right, bottom);
     if (area.width > 0 && area.height > 0) {
-        PutImageArea(area);
+        CopyToSurface(area);
     }
 }
 
@@ -385,12 +428,12 @@ void Present(ScreenWindow& window) {
     // The image holds the picture as last presented.
     const bool shown = !presentation.surfaceStale && presentation.image != nullptr;
     if (!PictureNeedsPresenting(framebuffer, shown ? ImageRow(0) : nullptr, ImageStride(),
-                                presentation.placement.scale, VisualPixel)) {
+                                presentation.placement.scale, 1, VisualPixel)) {
         framebuffer.changed = false;
         return;
     }
-    // Until the window is mapped the picture is only drawn: the exposure
-    // of the mapping puts it.
+    // Until the window is mapped the picture goes no further than the
+    // pixmap: the exposure of the mapping copies it.
     const bool visible = presentation.mapped;
     if (presentation.surfaceStale) {
         if (!EnsureImage(framebuffer)) {
@@ -399,15 +442,13 @@ void Present(ScreenWindow& window) {
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
         if (visible) {
             ClearAroundPicture(framebuffer);
-            PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1);
         }
+        PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1, visible);
     } else {
         DrawPictureArea(framebuffer, framebuffer.changedLeft, framebuffer.changedTop,
                         framebuffer.changedRight, framebuffer.changedBottom);
-        if (visible) {
-            PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop,
-                           framebuffer.changedRight, framebuffer.changedBottom);
-        }
+        PutPictureArea(framebuffer.changedLeft, framebuffer.changedTop, framebuffer.changedRight,
+                       framebuffer.changedBottom, visible);
     }
     presentation.surfaceStale = false;
     connection.unflushed = true;
@@ -419,7 +460,7 @@ bool PictureShown() {
 }
 
 // The server painted the window's background there; the bars keep it, and
-// the picture as last presented is in the image. A surface made stale since
+// the picture as last presented is in the pixmap. A surface made stale since
 // is put whole by the next present, after what the server has exposed.
 void RepaintExposed(const XExposeEvent& event) {
     if (presentation.surfaceStale || presentation.image == nullptr) {
@@ -430,10 +471,11 @@ void RepaintExposed(const XExposeEvent& event) {
     const int top = std::max(event.y, at.top);
     const int right = std::min(
         {event.x + event.width, at.left + presentation.image->width, presentation.surfaceWidth});
-    const int bottom = std::min(
-        {event.y + event.height, at.top + presentation.image->height, presentation.surfaceHeight});
+    const int bottom =
+        std::min({event.y + event.height, at.top + presentation.image->height * at.scale,
+                  presentation.surfaceHeight});
     if (right > left && bottom > top) {
-        PutImageArea({left, top, right - left, bottom - top});
+        CopyToSurface({left, top, right - left, bottom - top});
         connection.unflushed = true;
     }
 }

@@ -101,8 +101,11 @@ struct Presentation {
     bool nativePixels = false;  // the visual takes 0x00RRGGBB as it is
     Channel red, green, blue;
 
-    // The picture as the window shows it, at the placement's factor.
+    // The picture scaled across by the placement's factor, each row once:
+    // put into the pixmap, whose rows the server copies to the window as
+    // many times as the factor.
     XImage* image = nullptr;
+    Pixmap pixmap = 0;  // of the image's size, made with it
     ShmSegmentInfo shm;
     int shmOpcode = 0;  // MIT-SHM's major opcode, where the server has it
     bool shmAvailable = false;

@@ -284,23 +284,30 @@ long long PeakAddressSpace(pid_t pid) {
     return 0;
 }
 
-// On a 3840x2160 screen the picture at factor 9 takes 25 MB. With the address
-// space for only about half of that beyond what the program needs in its
-// window, full screen shows the picture at a smaller factor, never black,
-// and the window comes back whole.
+// On a 3840x2160 screen the picture at factor 9 needs more address space
+// than the window did at its peak, launch included (its image is 2.7 MB,
+// its rows repeated by the server). With the address space for only half of
+// what it needs beyond that peak, full screen shows the picture at a
+// smaller factor, never black, and the window comes back whole.
 TEST(FullScreenShortOfMemory, ShowsThePictureAtASmallerFactor) {
-    constexpr long long ROOM = 12LL << 20;
     SessionOptions options;
     options.screen = "3840x2160x24";
-    long long peak = 0;
+    long long windowedPeak = 0;
+    long long fullScreenPeak = 0;
     {
         XSession unlimited;
         ASSERT_TRUE(unlimited.Launch(options));
-        peak = PeakAddressSpace(unlimited.ProgramPid());
-        ASSERT_GT(peak, 0);
+        Picture first;
+        ASSERT_TRUE(CaptureFirstScreen(unlimited, first));
+        windowedPeak = PeakAddressSpace(unlimited.ProgramPid());
+        unlimited.PressKey(XK_Return, {XK_Alt_L});
+        ASSERT_TRUE(WaitFor([&] { return CentredFactor(unlimited.Capture(), first) == 9; }));
+        fullScreenPeak = PeakAddressSpace(unlimited.ProgramPid());
+        ASSERT_GT(fullScreenPeak, windowedPeak) << "no shortage at full screen can be made";
     }
     options.program = "prlimit";
-    options.arguments = {"--as=" + std::to_string(peak + ROOM), KESTRUM_BINARY};
+    options.arguments = {"--as=" + std::to_string((windowedPeak + fullScreenPeak) / 2),
+                         KESTRUM_BINARY};
     XSession session;
     ASSERT_TRUE(session.Launch(options));
     Picture first;

@@ -123,9 +123,17 @@ uint32_t Marked(uint32_t rgb) {
     return rgb | 0xFF000000u;
 }
 
-// Each picture pixel of the area becomes a square of the scale in a
+// Blocks of columns and rows, as the backends ask for them: squares, and
+// columns alone where the server repeats the rows.
+struct Factors {
+    int across;
+    int down;
+};
+constexpr Factors FACTORS[] = {{3, 3}, {3, 1}, {1, 1}, {1, 2}};
+
+// Each picture pixel of the area becomes a block of the factors in a
 // destination with rows wider than the picture, converted; nothing outside
-// the area's squares is written.
+// the area's blocks is written.
 TEST(Presenting, ScalesAnAreaIntoADestinationWithItsOwnStride) {
     Raster picture;
     ResizeRaster(picture, 4, 3, 0);
@@ -134,51 +142,59 @@ TEST(Presenting, ScalesAnAreaIntoADestinationWithItsOwnStride) {
             picture.pixels[static_cast<size_t>(y) * 4 + x] = static_cast<uint32_t>(y * 16 + x + 1);
         }
     }
-    constexpr int SCALE = 3;
-    constexpr size_t STRIDE = 4 * SCALE + 5;
-    constexpr size_t OFFSET = 2 * STRIDE + 1;  // where picture pixel (0, 0) goes
-    constexpr uint32_t UNTOUCHED = 0xDEAD;
-    std::vector<uint32_t> destination(OFFSET + 3 * SCALE * STRIDE, UNTOUCHED);
-    ScalePictureArea(picture, 1, 1, 2, 2, SCALE, destination.data() + OFFSET, STRIDE, Marked);
-    for (size_t at = 0; at < destination.size(); ++at) {
-        const bool afterOffset = at >= OFFSET;
-        const int row = afterOffset ? static_cast<int>((at - OFFSET) / STRIDE) : -1;
-        const int column = afterOffset ? static_cast<int>((at - OFFSET) % STRIDE) : -1;
-        const int x = column / SCALE;
-        const int y = row / SCALE;
-        const bool inArea =
-            afterOffset && column < 4 * SCALE && x >= 1 && x <= 2 && y >= 1 && y <= 2;
-        const uint32_t expected =
-            inArea ? Marked(picture.pixels[static_cast<size_t>(y) * 4 + x]) : UNTOUCHED;
-        ASSERT_EQ(destination[at], expected) << "row " << row << " column " << column;
+    for (const Factors& factors : FACTORS) {
+        SCOPED_TRACE(testing::Message() << factors.across << " by " << factors.down);
+        const size_t stride = 4 * factors.across + 5;
+        const size_t offset = 2 * stride + 1;  // where picture pixel (0, 0) goes
+        constexpr uint32_t UNTOUCHED = 0xDEAD;
+        std::vector<uint32_t> destination(offset + (3 * factors.down + 2) * stride, UNTOUCHED);
+        ScalePictureArea(picture, 1, 1, 2, 2, factors.across, factors.down,
+                         destination.data() + offset, stride, Marked);
+        for (size_t at = 0; at < destination.size(); ++at) {
+            const bool afterOffset = at >= offset;
+            const int row = afterOffset ? static_cast<int>((at - offset) / stride) : -1;
+            const int column = afterOffset ? static_cast<int>((at - offset) % stride) : -1;
+            const int x = column / factors.across;
+            const int y = row / factors.down;
+            const bool inArea =
+                afterOffset && column < 4 * factors.across && x >= 1 && x <= 2 && y >= 1 && y <= 2;
+            const uint32_t expected =
+                inArea ? Marked(picture.pixels[static_cast<size_t>(y) * 4 + x]) : UNTOUCHED;
+            ASSERT_EQ(destination[at], expected) << "row " << row << " column " << column;
+        }
     }
 }
 
 // A repaint in the old colours marks the raster changed but presents
 // nothing; a real change, even in the last row and column of the area, or a
 // surface that lost its picture, does. What the surface shows is read where
-// ScalePictureArea drew it, at its scale and stride.
+// ScalePictureArea drew it, at its factors and stride.
 TEST(Presenting, OnlyWhatDiffersFromTheSurfaceOrWhereItLostItsPicture) {
-    Raster picture;
-    ResizeRaster(picture, 5, 4, 0);
-    constexpr int SCALE = 2;
-    constexpr size_t STRIDE = 5 * SCALE + 3;
-    std::vector<uint32_t> surface(STRIDE * 4 * SCALE, 0);
-    ScalePictureArea(picture, 0, 0, 4, 3, SCALE, surface.data(), STRIDE, Marked);
-    const auto needsPresenting = [&](const uint32_t* shown) {
-        return PictureNeedsPresenting(picture, shown, STRIDE, SCALE, Marked);
-    };
-    picture.changed = false;
-    EXPECT_FALSE(needsPresenting(surface.data()));
-    EXPECT_TRUE(needsPresenting(nullptr)) << "a surface that lost its picture";
-    DrawLineOn(picture, 1, 1, 3, 2, INK, LineKind::FilledBox);
-    DrawLineOn(picture, 1, 1, 3, 2, 0, LineKind::FilledBox);  // back as presented
-    EXPECT_TRUE(picture.changed);
-    EXPECT_FALSE(needsPresenting(surface.data()));
-    DrawLineOn(picture, 3, 2, 3, 2, INK, LineKind::Line);
-    EXPECT_TRUE(needsPresenting(surface.data()));
-    ScalePictureArea(picture, 1, 1, 3, 2, SCALE, surface.data(), STRIDE, Marked);
-    EXPECT_FALSE(needsPresenting(surface.data()));
+    for (const Factors& factors : FACTORS) {
+        SCOPED_TRACE(testing::Message() << factors.across << " by " << factors.down);
+        Raster picture;
+        ResizeRaster(picture, 5, 4, 0);
+        const size_t stride = 5 * factors.across + 3;
+        std::vector<uint32_t> surface(stride * 4 * factors.down, 0);
+        ScalePictureArea(picture, 0, 0, 4, 3, factors.across, factors.down, surface.data(), stride,
+                         Marked);
+        const auto needsPresenting = [&](const uint32_t* shown) {
+            return PictureNeedsPresenting(picture, shown, stride, factors.across, factors.down,
+                                          Marked);
+        };
+        picture.changed = false;
+        EXPECT_FALSE(needsPresenting(surface.data()));
+        EXPECT_TRUE(needsPresenting(nullptr)) << "a surface that lost its picture";
+        DrawLineOn(picture, 1, 1, 3, 2, INK, LineKind::FilledBox);
+        DrawLineOn(picture, 1, 1, 3, 2, 0, LineKind::FilledBox);  // back as presented
+        EXPECT_TRUE(picture.changed);
+        EXPECT_FALSE(needsPresenting(surface.data()));
+        DrawLineOn(picture, 3, 2, 3, 2, INK, LineKind::Line);
+        EXPECT_TRUE(needsPresenting(surface.data()));
+        ScalePictureArea(picture, 1, 1, 3, 2, factors.across, factors.down, surface.data(), stride,
+                         Marked);
+        EXPECT_FALSE(needsPresenting(surface.data()));
+    }
 }
 
 }  // namespace
