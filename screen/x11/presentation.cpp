@@ -173,6 +173,13 @@ size_t ImageBytes(const XImage& image) {
     return static_cast<size_t>(image.bytes_per_line) * image.height;
 }
 
+// The picture drawn next writes every page of a new image: faulted in by
+// one call rather than one fault a page, which at a large factor is most
+// of the launch. A kernel without the call faults them in as they come.
+void PrefaultImageMemory(void* memory, size_t bytes) {
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+}
+
 XImage* CreateSharedImage(int width, int height) {
     XImage* image = CreateHeader(width, height, nullptr, true);
     if (image == nullptr) {
@@ -189,6 +196,7 @@ XImage* CreateSharedImage(int width, int height) {
         XDestroyImage(image);
         return nullptr;
     }
+    PrefaultImageMemory(presentation.shm.shmaddr, ImageBytes(*image));
     image->data = presentation.shm.shmaddr;
     presentation.shm.readOnly = False;
     ShmAttach(connection.display, &presentation.shm);
@@ -210,8 +218,8 @@ XImage* CreateSharedImage(int width, int height) {
     return image;
 }
 
-// Mapped rather than allocated: its pages are first touched by the picture
-// drawn into them, and go back to the system with the image.
+// Mapped rather than allocated, so that its pages go back to the system
+// with the image.
 XImage* CreatePlainImage(int width, int height) {
     XImage* image = CreateHeader(width, height, nullptr, false);
     if (image == nullptr) {
@@ -223,6 +231,7 @@ XImage* CreatePlainImage(int width, int height) {
         XDestroyImage(image);
         return nullptr;
     }
+    PrefaultImageMemory(memory, ImageBytes(*image));
     image->data = static_cast<char*>(memory);
     return image;
 }
