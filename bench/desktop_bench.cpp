@@ -82,6 +82,15 @@ void SendKey(KeySym symbol, bool press) {
 // Milliseconds from each press of the digit 1 to the first change of the
 // entry boxes. Five digits fill the Width entry and the sixth clears it, so
 // every press changes the picture.
+// Presses fall at random moments of the program's polling cycle: pauses
+// of whole milliseconds after a picture that follows a pass would give the
+// press only ten places in the 10 ms cycle, and the median would step with
+// the draw of the pauses.
+void PauseBeforePress(std::mt19937& random) {
+    std::uniform_int_distribution<int> microseconds(15000, 45000);
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+}
+
 std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
     // The yardstick's window may lie over the program's, and a covered part
     // of a window reads back undefined.
@@ -89,11 +98,9 @@ std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Presses fall at random moments of the program's polling cycle.
-    std::uniform_int_distribution<int> pause(15, 45);
     std::vector<double> latencies;
     for (int key = 0; key < KEYS_PER_RUN; ++key) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        PauseBeforePress(random);
         XImage* before = Capture(display, window, ENTRY_REGION);
         if (before == nullptr) {
             break;
@@ -327,10 +334,9 @@ std::vector<double> KeyToCommit(WaylandRun& wayland, std::mt19937& random) {
         return {};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::uniform_int_distribution<int> pause(15, 45);
     std::vector<double> latencies;
     for (int key = 0; key < KEYS_PER_RUN; ++key) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        PauseBeforePress(random);
         const uint32_t pressed = LogClockNow();
         wayland.keyboard->PressKey(XKB_KEY_1);
         const std::optional<double> latency =
