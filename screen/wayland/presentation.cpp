@@ -301,6 +301,18 @@ void UpdateSurfaceSize() {
     UpdateMouse();
 }
 
+namespace {
+
+// A configure acknowledged takes effect with the next commit, picture or not.
+void CommitIfWanted() {
+    if (presentation.commitWanted) {
+        wl_surface_commit(presentation.surface);
+        presentation.commitWanted = false;
+    }
+}
+
+}  // namespace
+
 void PresentIfNeeded() {
     Raster& picture = client.window->framebuffer;
     if (!client.shell.configured) {
@@ -314,20 +326,14 @@ void PresentIfNeeded() {
                                 presentation.placement.scale, presentation.placement.scale,
                                 OpaquePixel)) {
         picture.changed = false;
-        if (presentation.commitWanted) {
-            wl_surface_commit(presentation.surface);
-            presentation.commitWanted = false;
-        }
+        CommitIfWanted();
         return;
     }
     Buffer* target = FreeBuffer();
     if (target == nullptr) {
         // Both held: the picture goes in once the compositor gives one back,
         // and a configure acknowledged meanwhile applies without it.
-        if (presentation.commitWanted) {
-            wl_surface_commit(presentation.surface);
-            presentation.commitWanted = false;
-        }
+        CommitIfWanted();
         return;
     }
     if (picture.changed) {

@@ -68,10 +68,6 @@ Area ScreenArea() {
     return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
-}  // namespace
-
-namespace {
-
 // The monitor `region` lies on, as the server lists its monitors now; the
 // screen, asked for only then, where it lists none.
 Area MonitorOf(const Area& region) {

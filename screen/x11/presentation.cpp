@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "screen/x11/x11.h"
 
@@ -353,31 +352,18 @@ void DrawPictureArea(const Raster& picture, int left, int top, int right, int bo
                      ImageRow(0), ImageStride(), VisualPixel);
 }
 
-// Image rows a and b hold the same pixels in `width` columns from x.
-bool RowsMatch(int a, int b, int x, int width) {
-    return a == b ||
-           std::memcmp(ImageRow(a) + x, ImageRow(b) + x, static_cast<size_t>(width) * 4) == 0;
-}
-
 // Copies the pixmap to `area` of the surface, which the picture covers: each
-// surface row from the pixmap row of its picture row. One copy takes as
-// many rows as the pixmap holds in a row alike: all of them at factor 1, a
-// run of picture rows alike at any factor.
+// surface row from the pixmap row of its picture row, all rows in one copy
+// at factor 1, where they follow one another.
 void CopyToSurface(const SurfaceArea& area) {
     const Placement& at = presentation.placement;
     const int x = area.left - at.left;
-    const int end = area.top + area.height - at.top;
-    for (int row = area.top - at.top; row < end;) {
-        const int source = row / at.scale;
-        int height = 1;
-        while (row + height < end && source + height < presentation.image->height &&
-               RowsMatch(source + height, (row + height) / at.scale, x, area.width)) {
-            ++height;
-        }
+    const int top = area.top - at.top;
+    const int rowsAtOnce = at.scale == 1 ? area.height : 1;
+    for (int row = top; row < top + area.height; row += rowsAtOnce) {
         XCopyArea(connection.display, presentation.pixmap, connection.window, connection.gc, x,
-                  source, static_cast<unsigned>(area.width), static_cast<unsigned>(height),
-                  area.left, at.top + row);
-        row += height;
+                  row / at.scale, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(rowsAtOnce), area.left, at.top + row);
     }
 }
 

@@ -105,23 +105,9 @@ bool XSession::CellsMatchText(int row, int column, const std::string& text, uint
 }
 
 std::string XSession::Title() {
-    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window_, name, 0, 1024, False, utf8, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data != nullptr) {
-        if (type == utf8 && format == 8) {
-            title.assign(reinterpret_cast<const char*>(data), count);
-        }
-        XFree(data);
-    }
-    return title;
+    std::string type;
+    const std::string title = PropertyBytes("_NET_WM_NAME", type);
+    return type == "UTF8_STRING" ? title : std::string();
 }
 
 std::string XSession::LegacyTitle() {
