@@ -63,6 +63,11 @@ constexpr int WHEEL_DOWN = 5;
 }  // namespace
 
 bool AwaitServer(long long remaining) {
+    // What Xlib read while flushing or waiting for a reply is there already:
+    // the socket has nothing more to wake the poll with.
+    if (XQLength(connection.display) > 0) {
+        return true;
+    }
     const timespec timeout = PollTimeout(remaining);
     pollfd watched[2] = {{connection.fd, POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
     return ppoll(watched, 2, &timeout, nullptr) > 0 && watched[0].revents != 0;

@@ -174,7 +174,8 @@ extern Pointer pointer;
 extern Clipboard clipboard;
 
 // Sleeps until the server sends something or `remaining` nanoseconds
-// passed; true when there is something to read.
+// passed; true when there is something to read, in Xlib's queue or on the
+// connection.
 bool AwaitServer(long long remaining);
 
 // The 32-bit items of `property` on `window`, at most `limit` of them,
