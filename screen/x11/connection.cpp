@@ -557,8 +557,6 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
         Forget();
         return OpenResult::Failed;
     }
-    presentation.shmOpcode = ShmOpcode(display);
-    presentation.shmAvailable = presentation.shmOpcode != 0;
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
     presentation.surfaceWidth = window.framebuffer.width * scale;

@@ -1,11 +1,8 @@
 // The picture on the window: the visual it is drawn for, the image it is
-// drawn in (in memory shared with the server where the server confirms it
-// reads that memory), scaled across only, the put of what changed since the
-// last pass into a pixmap of the image, and the copies of each of its rows
-// to the window, as many as the factor.
-#include <sys/ipc.h>
+// drawn in, scaled across only, the put of what changed since the last pass
+// into a pixmap of the image, and the copies of each of its rows to the
+// window, as many as the factor.
 #include <sys/mman.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <climits>
@@ -110,13 +107,7 @@ void DestroyImage() {
     if (presentation.image == nullptr) {
         return;
     }
-    if (presentation.shmAttached) {
-        ShmDetach(connection.display, &presentation.shm);
-        shmdt(presentation.shm.shmaddr);
-        presentation.shmAttached = false;
-    } else {
-        munmap(presentation.image->data, presentation.imageCapacity);
-    }
+    munmap(presentation.image->data, presentation.imageCapacity);
     presentation.imageCapacity = 0;
     presentation.image->data = nullptr;
     XDestroyImage(presentation.image);
@@ -125,43 +116,12 @@ void DestroyImage() {
 
 namespace {
 
-// Whether the server reads and writes the segment it was asked to attach.
-// One that cannot reach this machine's shared memory (over TCP, or from
-// another IPC namespace) refuses the attach, or finds a segment of its own
-// under the same number and attaches that. So it writes a pixel of a pixmap
-// into the segment, which is read back: the reply is the round trip that
-// brings a refusal first, and a segment not shared keeps the pixel unwritten.
-bool ServerSharesSegment() {
-    Display* display = connection.display;
-    XImage* probe = ShmCreateImage(display, presentation.visual, presentation.depth, ZPixmap,
-                                   presentation.shm.shmaddr, &presentation.shm, 1, 1);
-    if (probe == nullptr) {
-        return false;
-    }
-    const uint32_t mark = VisualPixel(0x5A3C96);
-    auto* first = reinterpret_cast<uint32_t*>(presentation.shm.shmaddr);
-    *first = ~mark;
-    const Pixmap pixmap =
-        XCreatePixmap(display, connection.window, 1, 1, static_cast<unsigned>(presentation.depth));
-    XSetForeground(display, connection.gc, mark);
-    XFillRectangle(display, pixmap, connection.gc, 0, 0, 1, 1);
-    const bool shared = ShmGetImage(display, pixmap, probe, 0, 0, AllPlanes) != 0 &&
-                        (*first & VisualPixel(0xFFFFFF)) == mark;
-    XFreePixmap(display, pixmap);
-    probe->data = nullptr;
-    XDestroyImage(probe);
-    return shared;
-}
-
 // Pixels are written as this machine's 32-bit words; Xlib converts for a
 // server that orders bytes the other way.
-XImage* CreateHeader(int width, int height, char* data, bool shared) {
+XImage* CreateHeader(int width, int height, char* data) {
     XImage* image =
-        shared ? ShmCreateImage(connection.display, presentation.visual, presentation.depth,
-                                ZPixmap, data, &presentation.shm, width, height)
-               : XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap,
-                              0, data, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              32, 0);
+        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0, data,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image != nullptr) {
         image->byte_order = LSBFirst;
     }
@@ -179,79 +139,27 @@ void PrefaultImageMemory(void* memory, size_t bytes) {
     madvise(memory, bytes, MADV_POPULATE_WRITE);
 }
 
-XImage* CreateSharedImage(int width, int height) {
-    XImage* image = CreateHeader(width, height, nullptr, true);
+// In memory of the program's own, which each put sends over the connection.
+// Measured beside a segment shared with the server (MIT-SHM), it was faster
+// at every size: a new segment's pages are faulted on both sides, its attach
+// and the check that the server reads it are replies to wait for, and the
+// puts of a pass's changes are small either way. Mapped rather than
+// allocated, so that its pages go back to the system with the image.
+bool CreateImage(int width, int height) {
+    XImage* image = CreateHeader(width, height, nullptr);
     if (image == nullptr) {
-        return nullptr;
-    }
-    presentation.shm.shmid = shmget(IPC_PRIVATE, ImageBytes(*image), IPC_CREAT | 0600);
-    if (presentation.shm.shmid < 0) {
-        XDestroyImage(image);
-        return nullptr;
-    }
-    presentation.shm.shmaddr = static_cast<char*>(shmat(presentation.shm.shmid, nullptr, 0));
-    if (presentation.shm.shmaddr == reinterpret_cast<char*>(-1)) {
-        shmctl(presentation.shm.shmid, IPC_RMID, nullptr);
-        XDestroyImage(image);
-        return nullptr;
-    }
-    PrefaultImageMemory(presentation.shm.shmaddr, ImageBytes(*image));
-    image->data = presentation.shm.shmaddr;
-    presentation.shm.readOnly = False;
-    ShmAttach(connection.display, &presentation.shm);
-    const bool shared = ServerSharesSegment();
-    // Gone once both sides let go of it, however the program ends.
-    shmctl(presentation.shm.shmid, IPC_RMID, nullptr);
-    if (!shared) {
-        // Also lets go of a segment of the server's own it took for ours;
-        // one it refused makes an error that concerns nobody.
-        ShmDetach(connection.display, &presentation.shm);
-        shmdt(presentation.shm.shmaddr);
-        image->data = nullptr;
-        XDestroyImage(image);
-        // What the server cannot attach once it never will.
-        presentation.shmAvailable = false;
-        return nullptr;
-    }
-    presentation.shmAttached = true;
-    return image;
-}
-
-// Mapped rather than allocated, so that its pages go back to the system
-// with the image.
-XImage* CreatePlainImage(int width, int height) {
-    XImage* image = CreateHeader(width, height, nullptr, false);
-    if (image == nullptr) {
-        return nullptr;
+        return false;
     }
     void* memory = mmap(nullptr, ImageBytes(*image), PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         XDestroyImage(image);
-        return nullptr;
+        return false;
     }
     PrefaultImageMemory(memory, ImageBytes(*image));
     image->data = static_cast<char*>(memory);
-    return image;
-}
-
-// In the server's shared memory where it takes that; where a segment cannot
-// be made (none left, or no address space for it), in memory of our own,
-// which goes to the server over the connection. A new segment is faulted in
-// on both sides, which makes its first put slower than a plain one (2880 by
-// 240: 5.4 ms against 3.3), but the plain put holds the program until the
-// server has read it all, and later puts from a segment take half the time.
-bool CreateImage(int width, int height) {
-    if (presentation.shmAvailable) {
-        presentation.image = CreateSharedImage(width, height);
-    }
-    if (presentation.image == nullptr) {
-        presentation.image = CreatePlainImage(width, height);
-    }
-    if (presentation.image == nullptr) {
-        return false;
-    }
-    presentation.imageCapacity = ImageBytes(*presentation.image);
+    presentation.image = image;
+    presentation.imageCapacity = ImageBytes(*image);
     return true;
 }
 
@@ -263,8 +171,7 @@ bool ReshapeImage(int width, int height) {
     if (presentation.image == nullptr) {
         return false;
     }
-    XImage* reshaped =
-        CreateHeader(width, height, presentation.image->data, presentation.shmAttached);
+    XImage* reshaped = CreateHeader(width, height, presentation.image->data);
     if (reshaped == nullptr) {
         return false;
     }
@@ -375,13 +282,8 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
     const int x = left * scale;
     const auto width = static_cast<unsigned>((right + 1 - left) * scale);
     const auto height = static_cast<unsigned>(bottom + 1 - top);
-    if (presentation.shmAttached) {
-        ShmPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x,
-                    top, x, top, width, height, False);
-    } else {
-        XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x,
-                  top, x, top, width, height);
-    }
+    XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x, top, x,
+              top, width, height);
     if (!visible) {
         return;
     }

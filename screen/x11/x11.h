@@ -5,8 +5,8 @@
 //
 // Xlib rather than XCB: it brings the resource database (Xft.dpi) and the
 // keyboard's XKB map with its level lookup in one library, where XCB needs
-// one library for each of them. The few requests of MIT-SHM and RandR the
-// program makes are written here, so that their libraries stay unloaded.
+// one library for each of them. The few requests of RandR the program makes
+// are written here, so that its library stays unloaded.
 #pragma once
 
 #include <X11/XKBlib.h>
@@ -80,14 +80,6 @@ struct Connection {
     bool settled = false;
 };
 
-// A segment of shared memory as the server knows it.
-struct ShmSegmentInfo {
-    unsigned long shmseg = 0;  // the server's name for it
-    int shmid = -1;
-    char* shmaddr = nullptr;
-    bool readOnly = false;
-};
-
 // How a channel of 0x00RRGGBB lands in a pixel of the window's visual.
 struct Channel {
     int shift = 0;  // of the channel's highest bit, from bit 0
@@ -105,11 +97,7 @@ struct Presentation {
     // put into the pixmap, whose rows the server copies to the window as
     // many times as the factor.
     XImage* image = nullptr;
-    Pixmap pixmap = 0;  // of the image's size, made with it
-    ShmSegmentInfo shm;
-    int shmOpcode = 0;  // MIT-SHM's major opcode, where the server has it
-    bool shmAvailable = false;
-    bool shmAttached = false;
+    Pixmap pixmap = 0;         // of the image's size, made with it
     size_t imageCapacity = 0;  // bytes of the memory under the image, which a smaller one may reuse
     int surfaceWidth = 0;
     int surfaceHeight = 0;
@@ -192,25 +180,6 @@ bool PictureShown();
 // Puts again what the server lost of the picture in the exposed area.
 void RepaintExposed(const XExposeEvent& event);
 void DestroyImage();
-
-// shared_memory.cpp: MIT-SHM's requests, made as its client library makes
-// them, with the major opcode the presentation keeps.
-//
-// MIT-SHM's major opcode, or 0 where the server lacks it.
-int ShmOpcode(Display* display);
-// An image of `width` by `height` pixels at `data`, within the segment.
-XImage* ShmCreateImage(Display* display, Visual* visual, int depth, int format, char* data,
-                       ShmSegmentInfo* shm, int width, int height);
-// Names the segment and asks the server to attach it; a server that cannot
-// answers with an error later, which the next reply waited for brings.
-void ShmAttach(Display* display, ShmSegmentInfo* shm);
-void ShmDetach(Display* display, ShmSegmentInfo* shm);
-void ShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY,
-                 int dstX, int dstY, unsigned width, unsigned height, bool sendEvent);
-// Writes the drawable's pixels into the image's segment; false where the
-// server refused, as for a segment it never attached.
-bool ShmGetImage(Display* display, Drawable drawable, XImage* image, int x, int y,
-                 unsigned long planeMask);
 
 // monitors.cpp
 // RandR's major opcode where it lists monitors (1.5 on), else 0.

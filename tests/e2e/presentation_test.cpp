@@ -169,10 +169,11 @@ void PrintTo(const UnsharedCase& unshared, std::ostream* stream) {
 
 class UnsharedMemoryTest : public ::testing::TestWithParam<UnsharedCase> {};
 
-// Where the server cannot attach the program's shared memory, attaches
-// another segment in its place, or none can be made, the picture goes over
-// the connection: in the window and at full screen, whose picture is made
-// anew.
+// Where the program and the server share no memory (over TCP, in IPC
+// namespaces of their own, where no segment can be made, or where the
+// server has a segment the program's number would name), the picture goes
+// over the connection as everywhere: in the window and at full screen, whose
+// picture is made anew.
 TEST_P(UnsharedMemoryTest, ShowsThePanelAndTakesKeys) {
     const UnsharedCase& unshared = GetParam();
     SessionOptions options;
@@ -197,8 +198,7 @@ TEST_P(UnsharedMemoryTest, ShowsThePanelAndTakesKeys) {
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1"));
     EXPECT_EQ(session.PixelAt(0, 0), BEVEL_LIGHT);
     EXPECT_EQ(session.PixelAt(FRAME_LEFT, 24), HIGHLIGHT_CYAN);
-    EXPECT_FALSE(MapsFile(session.ProgramPid(), "/SYSV"))
-        << "a segment the server cannot read is let go";
+    EXPECT_FALSE(MapsFile(session.ProgramPid(), "/SYSV")) << "no segment is made for the picture";
     session.TypeText("42");
     EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "42"));
     const Picture windowed = session.Capture();

@@ -33,21 +33,15 @@ TEST_F(WindowTest, LoadsNothingOfWaylandOnX11) {
     }
 }
 
-// MIT-SHM's requests are the program's own, as RandR's are: neither
-// extension's library is loaded for them.
+// RandR's requests are the program's own, and the picture goes over the
+// connection: no extension's library is loaded.
 TEST_F(WindowTest, LoadsNoLibraryOfTheExtensionsItUses) {
     for (const char* library : {"libXext", "libXrandr", "libXrender"}) {
         EXPECT_FALSE(MapsFile(session.ProgramPid(), library)) << library;
     }
 }
 
-// A server on the same machine takes the picture from a segment of shared
-// memory, which the program keeps mapped.
-TEST_F(WindowTest, SharesItsPictureWithALocalServer) {
-    EXPECT_TRUE(MapsFile(session.ProgramPid(), "/SYSV"));
-}
-
-// Without shared memory the picture goes over the connection instead.
+// A server without shared memory is served as any other.
 TEST(WindowWithoutSharedMemory, ShowsThePanelAndTakesKeys) {
     XSession session;
     SessionOptions options;
