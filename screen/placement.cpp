@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height,
-                       int largestScale) {
+Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height) {
     Placement placement;
-    placement.scale =
-        std::clamp(std::min(surfaceWidth / width, surfaceHeight / height), 1, largestScale);
+    placement.scale = std::max(std::min(surfaceWidth / width, surfaceHeight / height), 1);
     placement.left = std::max(0, (surfaceWidth - width * placement.scale) / 2);
     placement.top = std::max(0, (surfaceHeight - height * placement.scale) / 2);
     return placement;

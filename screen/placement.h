@@ -3,7 +3,6 @@
 // pixels. Both backends place it, and map the pointer back, the same way.
 #pragma once
 
-#include <climits>
 #include <vector>
 
 struct Placement {
@@ -14,10 +13,8 @@ struct Placement {
 
 // A surface smaller than the picture, which a manager or another client may
 // make of the window whatever size it asks for, shows the picture's top left
-// part at factor 1. `largestScale` bounds the factor where memory for a
-// larger picture is lacking.
-Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height,
-                       int largestScale = INT_MAX);
+// part at factor 1.
+Placement PlacePicture(int surfaceWidth, int surfaceHeight, int width, int height);
 // The picture pixel under surface point (surfaceX, surfaceY); false where
 // the point lies beside the picture.
 bool PicturePoint(const Placement& placement, int width, int height, int surfaceX, int surfaceY,

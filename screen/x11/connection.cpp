@@ -567,7 +567,7 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     manager.windowed =
         CentredOn(PointerMonitor(), presentation.surfaceWidth, presentation.surfaceHeight);
     XSetWindowAttributes attributes = {};
-    attributes.background_pixel = 0;
+    attributes.background_pixmap = None;  // the program paints it all
     attributes.border_pixel = 0;
     attributes.colormap = presentation.colormap;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
@@ -579,11 +579,15 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
         display, connection.root, manager.windowed.x, manager.windowed.y,
         static_cast<unsigned>(presentation.surfaceWidth),
         static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
-        presentation.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+        presentation.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     // Copies come from a pixmap, which is always whole: no exposure events.
+    // The bars are filled with the foreground: black, pixel 0 of a
+    // true-colour visual.
     XGCValues values = {};
     values.graphics_exposures = False;
-    connection.gc = XCreateGC(display, connection.window, GCGraphicsExposures, &values);
+    values.foreground = 0;
+    connection.gc =
+        XCreateGC(display, connection.window, GCGraphicsExposures | GCForeground, &values);
     SetIdentity(window.title);
     SetSizeHints(true);
     XMapRaised(display, connection.window);

@@ -1,11 +1,11 @@
 // The picture on the window: the visual it is drawn for, the image it is
-// drawn in, scaled across only, the put of what changed since the last pass
-// into a pixmap of the image, and the copies of each of its rows to the
-// window, as many as the factor.
+// drawn in at factor 1, the put of what changed since the last pass into a
+// pixmap of the picture enlarged across (through a few enlarged rows above
+// factor 1), the copies of each pixmap row to the window, as many as the
+// factor, and the black bars beside it.
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "screen/x11/x11.h"
@@ -99,93 +99,64 @@ bool ChooseVisual(std::string& error) {
     return true;
 }
 
-void DestroyImage() {
-    if (presentation.pixmap != 0) {
-        XFreePixmap(connection.display, presentation.pixmap);
-        presentation.pixmap = 0;
-    }
-    if (presentation.image == nullptr) {
-        return;
-    }
-    munmap(presentation.image->data, presentation.imageCapacity);
-    presentation.imageCapacity = 0;
-    presentation.image->data = nullptr;
-    XDestroyImage(presentation.image);
-    presentation.image = nullptr;
-}
-
 namespace {
 
 // Pixels are written as this machine's 32-bit words; Xlib converts for a
 // server that orders bytes the other way.
-XImage* CreateHeader(int width, int height, char* data) {
-    XImage* image =
-        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0, data,
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (image != nullptr) {
-        image->byte_order = LSBFirst;
-    }
-    return image;
-}
-
-size_t ImageBytes(const XImage& image) {
-    return static_cast<size_t>(image.bytes_per_line) * image.height;
-}
-
-// The picture drawn next writes every page of a new image: faulted in by
-// one call rather than one fault a page, which at a large factor is most
-// of the launch. A kernel without the call faults them in as they come.
-void PrefaultImageMemory(void* memory, size_t bytes) {
-    madvise(memory, bytes, MADV_POPULATE_WRITE);
-}
-
+//
 // In memory of the program's own, which each put sends over the connection.
 // Measured beside a segment shared with the server (MIT-SHM), it was faster
 // at every size: a new segment's pages are faulted on both sides, its attach
 // and the check that the server reads it are replies to wait for, and the
 // puts of a pass's changes are small either way. Mapped rather than
-// allocated, so that its pages go back to the system with the image.
-bool CreateImage(int width, int height) {
-    XImage* image = CreateHeader(width, height, nullptr);
+// allocated, so that its pages go back to the system with the image, and
+// faulted in by one call rather than one fault a page (a kernel without the
+// call faults them in as they come).
+XImage* CreateImage(int width, int height) {
+    XImage* image =
+        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0,
+                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) {
-        return false;
+        return nullptr;
     }
-    void* memory = mmap(nullptr, ImageBytes(*image), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    image->byte_order = LSBFirst;
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         XDestroyImage(image);
-        return false;
+        return nullptr;
     }
-    PrefaultImageMemory(memory, ImageBytes(*image));
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
     image->data = static_cast<char*>(memory);
-    presentation.image = image;
-    presentation.imageCapacity = ImageBytes(*image);
-    return true;
+    return image;
 }
 
-// The image made width by height over the memory it has, where that holds
-// it and no more than twice it: from full screen back to a window of a
-// large factor, and there again, the memory stays, its pages touched
-// already; a small window lets the large one go.
-bool ReshapeImage(int width, int height) {
-    if (presentation.image == nullptr) {
-        return false;
+void FreeImage(XImage*& image) {
+    if (image == nullptr) {
+        return;
     }
-    XImage* reshaped = CreateHeader(width, height, presentation.image->data);
-    if (reshaped == nullptr) {
-        return false;
-    }
-    const size_t bytes = ImageBytes(*reshaped);
-    if (bytes > presentation.imageCapacity || bytes * 2 < presentation.imageCapacity) {
-        reshaped->data = nullptr;
-        XDestroyImage(reshaped);
-        return false;
-    }
-    presentation.image->data = nullptr;
-    XDestroyImage(presentation.image);
-    presentation.image = reshaped;
-    return true;
+    munmap(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
+    image->data = nullptr;
+    XDestroyImage(image);
+    image = nullptr;
 }
+
+}  // namespace
+
+void DestroyImage() {
+    if (presentation.pixmap != 0) {
+        XFreePixmap(connection.display, presentation.pixmap);
+        presentation.pixmap = 0;
+    }
+    FreeImage(presentation.enlargedRows);
+    FreeImage(presentation.image);
+}
+
+namespace {
+
+// Picture rows enlarged at a time: a put each, enough for few requests and
+// few enough for little memory at any factor (3840 columns: 240 KB).
+constexpr int ENLARGED_ROWS = 16;
 
 void RemakePixmap(int width, int height) {
     if (presentation.pixmap != 0) {
@@ -194,52 +165,48 @@ void RemakePixmap(int width, int height) {
     presentation.pixmap =
         XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), static_cast<unsigned>(presentation.depth));
+    presentation.pixmapWidth = width;
 }
 
-// An image of the picture at the largest factor the surface takes, or the
-// largest below it that memory can be found for: a full screen at a smaller
-// factor rather than a black one. Only the picture is in it, each row once:
-// beside it the window shows its background, black.
+// The picture's image, made once, the row it is enlarged through at the
+// factor the surface takes, and the pixmap of the enlarged picture's rows.
+// The program's memory is the same at every factor: the enlarged rows are
+// put one at a time, and only the server holds them all.
 bool EnsureImage(const Raster& picture) {
     if (presentation.image != nullptr &&
         presentation.imageSurfaceWidth == presentation.surfaceWidth &&
         presentation.imageSurfaceHeight == presentation.surfaceHeight) {
         return true;
     }
+    const Placement placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
+                                             picture.width, picture.height);
+    const int rowWidth = picture.width * placement.scale;
+    if (presentation.image == nullptr) {
+        presentation.image = CreateImage(picture.width, picture.height);
+    }
+    if (placement.scale == 1) {
+        FreeImage(presentation.enlargedRows);
+    } else if (presentation.enlargedRows == nullptr ||
+               presentation.enlargedRows->width != rowWidth) {
+        FreeImage(presentation.enlargedRows);
+        presentation.enlargedRows = CreateImage(rowWidth, ENLARGED_ROWS);
+    }
+    if (presentation.image == nullptr ||
+        (placement.scale > 1 && presentation.enlargedRows == nullptr)) {
+        if (!presentation.imageMemoryLacking) {
+            std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
+            std::fflush(stderr);
+            presentation.imageMemoryLacking = true;
+        }
+        return false;
+    }
+    if (presentation.pixmap == 0 || presentation.pixmapWidth != rowWidth) {
+        RemakePixmap(rowWidth, picture.height);
+    }
     presentation.imageSurfaceWidth = presentation.surfaceWidth;
     presentation.imageSurfaceHeight = presentation.surfaceHeight;
-    for (int largest = INT_MAX;;) {
-        const Placement placement =
-            PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight, picture.width,
-                         picture.height, largest);
-        const int width = picture.width * placement.scale;
-        const int height = picture.height;
-        const bool unchanged = presentation.image != nullptr &&
-                               presentation.image->width == width &&
-                               presentation.image->height == height;
-        const bool kept = unchanged || ReshapeImage(width, height);
-        // The old memory goes before the new is touched.
-        if (!kept) {
-            DestroyImage();
-        }
-        if (kept || CreateImage(width, height)) {
-            if (!unchanged) {
-                RemakePixmap(width, height);
-            }
-            presentation.placement = placement;
-            return true;
-        }
-        if (placement.scale == 1) {
-            break;
-        }
-        largest = placement.scale - 1;
-    }
-    if (!presentation.imageMemoryLacking) {
-        std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
-        std::fflush(stderr);
-        presentation.imageMemoryLacking = true;
-    }
-    return false;
+    presentation.placement = placement;
+    return true;
 }
 
 uint32_t* ImageRow(int y) {
@@ -255,8 +222,8 @@ size_t ImageStride() {
 }
 
 void DrawPictureArea(const Raster& picture, int left, int top, int right, int bottom) {
-    ScalePictureArea(picture, left, top, right, bottom, presentation.placement.scale, 1,
-                     ImageRow(0), ImageStride(), VisualPixel);
+    ScalePictureArea(picture, left, top, right, bottom, 1, 1, ImageRow(0), ImageStride(),
+                     VisualPixel);
 }
 
 // Copies the pixmap to `area` of the surface, which the picture covers: each
@@ -279,11 +246,28 @@ void CopyToSurface(const SurfaceArea& area) {
 // its surface there.
 void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
     const int scale = presentation.placement.scale;
-    const int x = left * scale;
-    const auto width = static_cast<unsigned>((right + 1 - left) * scale);
-    const auto height = static_cast<unsigned>(bottom + 1 - top);
-    XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, x, top, x,
-              top, width, height);
+    if (scale == 1) {
+        XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, left,
+                  top, left, top, static_cast<unsigned>(right + 1 - left),
+                  static_cast<unsigned>(bottom + 1 - top));
+    } else {
+        const int band = presentation.enlargedRows->height;
+        const size_t stride = static_cast<size_t>(presentation.enlargedRows->bytes_per_line) / 4;
+        for (int first = top; first <= bottom; first += band) {
+            const int last = std::min(first + band - 1, bottom);
+            auto* enlarged = reinterpret_cast<uint32_t*>(presentation.enlargedRows->data);
+            for (int y = first; y <= last; ++y, enlarged += stride) {
+                const uint32_t* row = ImageRow(y);
+                for (int x = left; x <= right; ++x) {
+                    std::fill_n(enlarged + x * scale, scale, row[x]);
+                }
+            }
+            XPutImage(connection.display, presentation.pixmap, connection.gc,
+                      presentation.enlargedRows, left * scale, 0, left * scale, first,
+                      static_cast<unsigned>((right + 1 - left) * scale),
+                      static_cast<unsigned>(last + 1 - first));
+        }
+    }
     if (!visible) {
         return;
     }
@@ -294,26 +278,31 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
     }
 }
 
-// Black around the picture. The server paints the window's background
-// wherever the window grows or is exposed, but a change put at the old
-// placement while a resize was on its way may lie there now.
-void ClearAroundPicture(const Raster& picture) {
+// Black beside the picture, within `within`. The window has no background
+// for the server to paint: painting a large window black at its mapping held
+// the first frame up (2560x1920: 11.7 ms to the panel against 13.2), and the
+// picture covers most of it anyway. So the program paints the bars wherever
+// they are exposed, and wherever a change put at the old placement while a
+// resize was on its way may lie.
+void FillBesidePicture(const SurfaceArea& within) {
     const SurfaceArea covered =
         CoveredArea(presentation.placement, presentation.surfaceWidth, presentation.surfaceHeight,
-                    0, 0, picture.width - 1, picture.height - 1);
+                    0, 0, presentation.image->width - 1, presentation.image->height - 1);
     const int right = covered.left + covered.width;
     const int bottom = covered.top + covered.height;
-    const SurfaceArea bands[] = {
+    const SurfaceArea bars[] = {
         {0, 0, presentation.surfaceWidth, covered.top},
         {0, bottom, presentation.surfaceWidth, presentation.surfaceHeight - bottom},
         {0, covered.top, covered.left, covered.height},
         {right, covered.top, presentation.surfaceWidth - right, covered.height}};
-    for (const SurfaceArea& band : bands) {
-        // A width or height of 0 would clear to the window's edge.
-        if (band.width > 0 && band.height > 0) {
-            XClearArea(connection.display, connection.window, band.left, band.top,
-                       static_cast<unsigned>(band.width), static_cast<unsigned>(band.height),
-                       False);
+    for (const SurfaceArea& bar : bars) {
+        const int left = std::max(bar.left, within.left);
+        const int top = std::max(bar.top, within.top);
+        const int width = std::min(bar.left + bar.width, within.left + within.width) - left;
+        const int height = std::min(bar.top + bar.height, within.top + within.height) - top;
+        if (width > 0 && height > 0) {
+            XFillRectangle(connection.display, connection.window, connection.gc, left, top,
+                           static_cast<unsigned>(width), static_cast<unsigned>(height));
         }
     }
 }
@@ -324,8 +313,8 @@ void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;
     // The image holds the picture as last presented.
     const bool shown = !presentation.surfaceStale && presentation.image != nullptr;
-    if (!PictureNeedsPresenting(framebuffer, shown ? ImageRow(0) : nullptr, ImageStride(),
-                                presentation.placement.scale, 1, VisualPixel)) {
+    if (!PictureNeedsPresenting(framebuffer, shown ? ImageRow(0) : nullptr, ImageStride(), 1, 1,
+                                VisualPixel)) {
         framebuffer.changed = false;
         return;
     }
@@ -338,7 +327,7 @@ void Present(ScreenWindow& window) {
         }
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
         if (visible) {
-            ClearAroundPicture(framebuffer);
+            FillBesidePicture({0, 0, presentation.surfaceWidth, presentation.surfaceHeight});
         }
         PutPictureArea(0, 0, framebuffer.width - 1, framebuffer.height - 1, visible);
     } else {
@@ -356,25 +345,26 @@ bool PictureShown() {
     return presentation.mapped && !presentation.surfaceStale && presentation.image != nullptr;
 }
 
-// The server painted the window's background there; the bars keep it, and
-// the picture as last presented is in the pixmap. A surface made stale since
+// The picture as last presented is in the pixmap. A surface made stale since
 // is put whole by the next present, after what the server has exposed.
 void RepaintExposed(const XExposeEvent& event) {
     if (presentation.surfaceStale || presentation.image == nullptr) {
         return;
     }
+    FillBesidePicture({event.x, event.y, event.width, event.height});
     const Placement& at = presentation.placement;
     const int left = std::max(event.x, at.left);
     const int top = std::max(event.y, at.top);
-    const int right = std::min(
-        {event.x + event.width, at.left + presentation.image->width, presentation.surfaceWidth});
+    const int right =
+        std::min({event.x + event.width, at.left + presentation.image->width * at.scale,
+                  presentation.surfaceWidth});
     const int bottom =
         std::min({event.y + event.height, at.top + presentation.image->height * at.scale,
                   presentation.surfaceHeight});
     if (right > left && bottom > top) {
         CopyToSurface({left, top, right - left, bottom - top});
-        connection.unflushed = true;
     }
+    connection.unflushed = true;
 }
 
 }  // namespace x11

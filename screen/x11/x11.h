@@ -93,12 +93,16 @@ struct Presentation {
     bool nativePixels = false;  // the visual takes 0x00RRGGBB as it is
     Channel red, green, blue;
 
-    // The picture scaled across by the placement's factor, each row once:
-    // put into the pixmap, whose rows the server copies to the window as
-    // many times as the factor.
+    // The picture as last presented, in the visual's pixels, each once: what
+    // a pass's changes are compared with, and at factor 1 what is put.
     XImage* image = nullptr;
-    Pixmap pixmap = 0;         // of the image's size, made with it
-    size_t imageCapacity = 0;  // bytes of the memory under the image, which a smaller one may reuse
+    // Above factor 1, a few rows of the image enlarged across, put into the
+    // pixmap a few rows at a time.
+    XImage* enlargedRows = nullptr;
+    // The enlarged picture, each row once, whose rows the server copies to
+    // the window as many times as the factor.
+    Pixmap pixmap = 0;
+    int pixmapWidth = 0;
     int surfaceWidth = 0;
     int surfaceHeight = 0;
     bool surfaceStale = true;  // resized or never drawn

@@ -284,16 +284,17 @@ long long PeakAddressSpace(pid_t pid) {
     return 0;
 }
 
-// On a 3840x2160 screen the picture at factor 9 needs more address space
-// than the window did at its peak, launch included (its image is 2.7 MB,
-// its rows repeated by the server). With the address space for only half of
-// what it needs beyond that peak, full screen shows the picture at a
-// smaller factor, never black, and the window comes back whole.
-TEST(FullScreenShortOfMemory, ShowsThePictureAtASmallerFactor) {
+// The program's memory is the same at every factor: the enlarged picture's
+// rows go to the server a few at a time, and only the server holds them all.
+// So the address space the window reached at its peak, launch included, and
+// a megabyte more are enough for full screen at factor 9 on 3840x2160, where
+// an image of the enlarged picture's rows alone takes 2.7 MB.
+constexpr long long LEEWAY = 1 << 20;
+
+TEST(FullScreenMemory, IsLittleMoreThanTheWindows) {
     SessionOptions options;
     options.screen = "3840x2160x24";
     long long windowedPeak = 0;
-    long long fullScreenPeak = 0;
     {
         XSession unlimited;
         ASSERT_TRUE(unlimited.Launch(options));
@@ -302,24 +303,17 @@ TEST(FullScreenShortOfMemory, ShowsThePictureAtASmallerFactor) {
         windowedPeak = PeakAddressSpace(unlimited.ProgramPid());
         unlimited.PressKey(XK_Return, {XK_Alt_L});
         ASSERT_TRUE(WaitFor([&] { return CentredFactor(unlimited.Capture(), first) == 9; }));
-        fullScreenPeak = PeakAddressSpace(unlimited.ProgramPid());
-        ASSERT_GT(fullScreenPeak, windowedPeak) << "no shortage at full screen can be made";
+        EXPECT_LT(PeakAddressSpace(unlimited.ProgramPid()), windowedPeak + LEEWAY);
     }
     options.program = "prlimit";
-    options.arguments = {"--as=" + std::to_string((windowedPeak + fullScreenPeak) / 2),
-                         KESTRUM_BINARY};
+    options.arguments = {"--as=" + std::to_string(windowedPeak + LEEWAY), KESTRUM_BINARY};
     XSession session;
     ASSERT_TRUE(session.Launch(options));
     Picture first;
     ASSERT_TRUE(CaptureFirstScreen(session, first));
     session.PressKey(XK_Return, {XK_Alt_L});
-    ASSERT_TRUE(WaitFor([&] { return session.IsFullScreen(); })) << session.ClientGeometry();
-    int factor = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        factor = CentredFactor(session.Capture(), first);
-        return factor != 0;
-    })) << "full screen does not show the picture";
-    EXPECT_LT(factor, 9) << "the limit left room for the largest factor";
+    EXPECT_TRUE(WaitFor([&] { return CentredFactor(session.Capture(), first) == 9; }))
+        << "full screen does not show the picture at factor 9 within the limit";
     session.TypeText("7");
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] {
@@ -328,6 +322,7 @@ TEST(FullScreenShortOfMemory, ShowsThePictureAtASmallerFactor) {
     })) << "the window does not come back whole with the key typed at full screen";
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.ProgramOutput(), "") << "nothing to complain of";
 }
 
 // The processor time the process has used, in seconds.

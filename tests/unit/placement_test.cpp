@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 namespace {
 
 constexpr int WIDTH = 320;
@@ -12,7 +10,6 @@ constexpr int HEIGHT = 240;
 struct PlacementCase {
     int surfaceWidth;
     int surfaceHeight;
-    int largestScale;
     int left;
     int top;
     int scale;
@@ -20,30 +17,19 @@ struct PlacementCase {
 
 TEST(PlacePicture, CentresAtTheLargestWholeFactorAndKeepsTheTopLeftOfASmallerSurface) {
     const PlacementCase cases[] = {
-        {320, 240, INT_MAX, 0, 0, 1},
-        {640, 480, INT_MAX, 0, 0, 2},
-        {639, 480, INT_MAX, 159, 120, 1},
-        {1024, 768, INT_MAX, 32, 24, 3},
-        {1366, 768, INT_MAX, 203, 24, 3},   // odd margins round down
-        {1920, 1080, INT_MAX, 320, 60, 4},  // 16:9
-        {1920, 1200, INT_MAX, 160, 0, 5},   // 16:10
-        {2560, 1080, INT_MAX, 640, 60, 4},  // 21:9
-        {1080, 1920, INT_MAX, 60, 600, 3},  // portrait
-        {3840, 2160, INT_MAX, 480, 0, 9},
-        {3840, 2160, 6, 960, 360, 6},  // no memory for more
-        {3840, 2160, 1, 1760, 960, 1},
-        {319, 240, INT_MAX, 0, 0, 1},
-        {320, 239, INT_MAX, 0, 0, 1},
-        {200, 150, INT_MAX, 0, 0, 1},
-        {400, 100, INT_MAX, 40, 0, 1},  // too low only: centred across
-        {1000, 239, INT_MAX, 340, 0, 1},
-        {100, 1000, INT_MAX, 0, 380, 1},  // too narrow only: centred down
-        {1, 1, INT_MAX, 0, 0, 1},
-        {0, 0, INT_MAX, 0, 0, 1},
+        {320, 240, 0, 0, 1},      {640, 480, 0, 0, 2},     {639, 480, 159, 120, 1},
+        {1024, 768, 32, 24, 3},   {1366, 768, 203, 24, 3},  // odd margins round down
+        {1920, 1080, 320, 60, 4},                           // 16:9
+        {1920, 1200, 160, 0, 5},                            // 16:10
+        {2560, 1080, 640, 60, 4},                           // 21:9
+        {1080, 1920, 60, 600, 3},                           // portrait
+        {3840, 2160, 480, 0, 9},  {319, 240, 0, 0, 1},     {320, 239, 0, 0, 1},
+        {200, 150, 0, 0, 1},      {400, 100, 40, 0, 1},    // too low only: centred across
+        {1000, 239, 340, 0, 1},   {100, 1000, 0, 380, 1},  // too narrow only: centred down
+        {1, 1, 0, 0, 1},          {0, 0, 0, 0, 1},
     };
     for (const PlacementCase& c : cases) {
-        const Placement placement =
-            PlacePicture(c.surfaceWidth, c.surfaceHeight, WIDTH, HEIGHT, c.largestScale);
+        const Placement placement = PlacePicture(c.surfaceWidth, c.surfaceHeight, WIDTH, HEIGHT);
         EXPECT_EQ(placement.left, c.left) << c.surfaceWidth << "x" << c.surfaceHeight;
         EXPECT_EQ(placement.top, c.top) << c.surfaceWidth << "x" << c.surfaceHeight;
         EXPECT_EQ(placement.scale, c.scale) << c.surfaceWidth << "x" << c.surfaceHeight;
