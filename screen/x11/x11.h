@@ -102,7 +102,7 @@ struct Presentation {
     // The enlarged picture, each row once, whose rows the server copies to
     // the window as many times as the factor.
     Pixmap pixmap = 0;
-    int pixmapWidth = 0;
+    int pixmapWidth = 0;  // the picture's width times the factor it was made for
     int surfaceWidth = 0;
     int surfaceHeight = 0;
     bool surfaceStale = true;  // resized or never drawn
@@ -110,7 +110,7 @@ struct Presentation {
     // mapping asks for the picture.
     bool mapped = false;
     Placement placement;
-    int imageSurfaceWidth = 0;  // the surface the image was placed on
+    int imageSurfaceWidth = 0;  // the surface the pixmap and rows were made for
     int imageSurfaceHeight = 0;
     bool imageMemoryLacking = false;  // said once
 };
