@@ -551,7 +551,9 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     Display* display = connection.display;
     connection.fd = ConnectionNumber(display);
     connection.root = DefaultRootWindow(display);
-    XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, connection.atoms);
+    const StartingScreen start = ReadStartingScreen(display, connection.root, [&] {
+        XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, connection.atoms);
+    });
     if (!ChooseVisual(error)) {
         XCloseDisplay(display);
         Forget();
@@ -563,9 +565,9 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     presentation.surfaceHeight = window.framebuffer.height * scale;
     // Property changes on the root tell of a manager's coming and going.
     XSelectInput(display, connection.root, PropertyChangeMask);
-    manager.monitorsOpcode = MonitorsOpcode(display);
+    manager.monitorsOpcode = start.monitorsOpcode;
     manager.windowed =
-        CentredOn(PointerMonitor(), presentation.surfaceWidth, presentation.surfaceHeight);
+        CentredOn(StartingMonitor(start), presentation.surfaceWidth, presentation.surfaceHeight);
     XSetWindowAttributes attributes = {};
     attributes.background_pixmap = None;  // the program paints it all
     attributes.border_pixel = 0;

@@ -78,22 +78,13 @@ Area MonitorOf(const Area& region) {
 
 }  // namespace
 
-Area PointerMonitor() {
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned state = 0;
-    if (!XQueryPointer(connection.display, connection.root, &root, &child, &x, &y, &windowX,
-                       &windowY, &state)) {
-        // On another screen of the display: this one's centre stands for it.
-        const Area screen = ScreenArea();
-        x = screen.width / 2;
-        y = screen.height / 2;
-    }
-    return MonitorOf({x, y, 1, 1});
+Area StartingMonitor(const StartingScreen& start) {
+    const bool screenNeeded = start.monitors.empty() || !start.pointerOnScreen;
+    const Area screen = screenNeeded ? ScreenArea() : Area();
+    // On another screen of the display: this one's centre stands for it.
+    const Area pointer = start.pointerOnScreen ? Area{start.pointerX, start.pointerY, 1, 1}
+                                               : Area{screen.width / 2, screen.height / 2, 1, 1};
+    return ChooseMonitor(start.monitors, pointer, start.monitors.empty() ? screen : Area());
 }
 
 void SetSizeHints(bool fixed) {

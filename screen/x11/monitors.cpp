@@ -1,7 +1,10 @@
 // Where the server's monitors lie, asked of the RandR extension with two
 // requests of its protocol written here: its client library would bring
 // itself and the rendering extension's library to every start for them.
+// And the screen the window first opens on, asked for all at once.
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "x11.h"
@@ -79,26 +82,6 @@ static_assert(sizeof(QueryVersionRequest) == 12 && sizeof(QueryVersionReply) == 
 
 }  // namespace
 
-int MonitorsOpcode(Display* display) {
-    int opcode = 0;
-    int firstEvent = 0;
-    int firstError = 0;
-    if (!XQueryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)) {
-        return 0;
-    }
-    LockDisplay(display);
-    auto* request = StartRequest<QueryVersionRequest>(display, opcode, QUERY_VERSION);
-    request->major = MONITORS_MAJOR;
-    request->minor = MONITORS_MINOR;
-    QueryVersionReply reply = {};
-    const bool answered = _XReply(display, reinterpret_cast<xReply*>(&reply), 0, xTrue) != 0;
-    FinishRequest(display);
-    const bool lists =
-        answered && (reply.major > MONITORS_MAJOR ||
-                     (reply.major == MONITORS_MAJOR && reply.minor >= MONITORS_MINOR));
-    return lists ? opcode : 0;
-}
-
 std::vector<Area> ReadMonitors(Display* display, int opcode, unsigned long root) {
     std::vector<Area> monitors;
     if (opcode == 0) {
@@ -125,6 +108,52 @@ std::vector<Area> ReadMonitors(Display* display, int opcode, unsigned long root)
     }
     FinishRequest(display);
     return monitors;
+}
+
+StartingScreen ReadStartingScreen(Display* display, Window root,
+                                  const std::function<void()>& alongside) {
+    static constexpr char RANDR_NAME[] = "RANDR";
+    LockDisplay(display);
+    auto* extension = static_cast<xQueryExtensionReq*>(
+        _XGetRequest(display, X_QueryExtension, SIZEOF(xQueryExtensionReq)));
+    extension->nbytes = sizeof(RANDR_NAME) - 1;
+    extension->length += (extension->nbytes + 3) / 4;
+    Data(display, RANDR_NAME, static_cast<long>(extension->nbytes));
+    AwaitedReply<xQueryExtensionReply> randr(display);
+    auto* pointerRequest =
+        static_cast<xResourceReq*>(_XGetRequest(display, X_QueryPointer, SIZEOF(xResourceReq)));
+    pointerRequest->id = static_cast<CARD32>(root);
+    AwaitedReply<xQueryPointerReply> pointer(display);
+    FinishRequest(display);
+    alongside();
+
+    StartingScreen start;
+    const xQueryExtensionReply* found = randr.Get();
+    if (found != nullptr && found->present) {
+        LockDisplay(display);
+        auto* request =
+            StartRequest<QueryVersionRequest>(display, found->major_opcode, QUERY_VERSION);
+        request->major = MONITORS_MAJOR;
+        request->minor = MONITORS_MINOR;
+        AwaitedReply<QueryVersionReply> version(display);
+        FinishRequest(display);
+        // A server below 1.5 refuses the request, which the error handler
+        // takes; its version came first.
+        std::vector<Area> monitors = ReadMonitors(display, found->major_opcode, root);
+        const QueryVersionReply* versionReply = version.Get();
+        if (versionReply != nullptr &&
+            (versionReply->major > MONITORS_MAJOR ||
+             (versionReply->major == MONITORS_MAJOR && versionReply->minor >= MONITORS_MINOR))) {
+            start.monitorsOpcode = found->major_opcode;
+            start.monitors = std::move(monitors);
+        }
+    }
+    if (const xQueryPointerReply* at = pointer.Get()) {
+        start.pointerOnScreen = at->sameScreen;
+        start.pointerX = at->rootX;
+        start.pointerY = at->rootY;
+    }
+    return start;
 }
 
 }  // namespace x11

@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,14 +187,28 @@ void RepaintExposed(const XExposeEvent& event);
 void DestroyImage();
 
 // monitors.cpp
-// RandR's major opcode where it lists monitors (1.5 on), else 0.
-int MonitorsOpcode(Display* display);
+// The screen the window first opens on: RandR's monitors where the server
+// lists them (1.5 on), with the major opcode to list them again by (else 0),
+// and where the pointer is.
+struct StartingScreen {
+    int monitorsOpcode = 0;
+    std::vector<Area> monitors;
+    bool pointerOnScreen = false;  // else on another screen of the display
+    int pointerX = 0;
+    int pointerY = 0;
+};
+// Reads it while `alongside` waits for replies of its own (the atoms'):
+// RandR's presence and the pointer come back with those, RandR's version
+// with its monitors, in two round trips where one after another took five.
+StartingScreen ReadStartingScreen(Display* display, Window root,
+                                  const std::function<void()>& alongside);
 // The monitors the server lists now; none without RandR 1.5.
 std::vector<Area> ReadMonitors(Display* display, int opcode, unsigned long root);
 
 // manager.cpp
 void LookForManager();
-Area PointerMonitor();
+// The monitor the pointer is on, where the window first opens.
+Area StartingMonitor(const StartingScreen& start);
 void SetSizeHints(bool fixed);
 void ChangeFullScreen(FullScreenEvent event);
 void HandleStateChange();
