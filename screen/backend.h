@@ -10,6 +10,12 @@
 
 #include "window.h"
 
+// Why a backend could not open its window, in the backend's own words.
+struct OpenError {
+    char text[512] = {};
+};
+void SetOpenError(OpenError& error, const std::string& reason);
+
 enum class OpenResult {
     Opened,
     NoDisplay,  // nothing of this backend's kind to connect to: another may serve
@@ -19,7 +25,7 @@ enum class OpenResult {
 struct WindowBackend {
     // Creates the window for a framebuffer already sized. On anything but
     // Opened, `error` says why.
-    OpenResult (*open)(ScreenWindow& window, std::string& error);
+    OpenResult (*open)(ScreenWindow& window, OpenError& error);
     // Presents the framebuffer if it changed, then handles window messages
     // until `milliseconds` have passed (0: only those already waiting).
     void (*wait)(ScreenWindow& window, int milliseconds);
@@ -27,8 +33,9 @@ struct WindowBackend {
     void (*beep)(ScreenWindow& window, int hertz, int milliseconds);
     // Asks for the clipboard's text; it arrives in `paste` during a later
     // wait, or never. A request never blocks and never changes the clipboard.
-    void (*requestClipboard)(ScreenWindow& window);
-    void (*writeClipboard)(ScreenWindow& window, const std::string& utf8);
+    // `stamp` is that of the key that asked (0 where it had none).
+    void (*requestClipboard)(ScreenWindow& window, unsigned long stamp);
+    void (*writeClipboard)(ScreenWindow& window, const std::string& utf8, unsigned long stamp);
     // Leaves full screen and destroys the window.
     void (*close)(ScreenWindow& window);
 };

@@ -1,13 +1,16 @@
 #include "key_queue.h"
 
+#include <algorithm>
+
 void PushKey(KeyQueue& queue, const std::string& key, unsigned long stamp) {
     if (queue.count == KEY_QUEUE_CAPACITY) {
         queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
         --queue.count;
     }
-    const int last = (queue.first + queue.count) % KEY_QUEUE_CAPACITY;
-    queue.keys[last] = key;
-    queue.stamps[last] = stamp;
+    QueuedKey& last = queue.keys[(queue.first + queue.count) % KEY_QUEUE_CAPACITY];
+    last.length = std::min(key.size(), KEY_STRING_LIMIT);
+    key.copy(last.bytes, last.length);
+    last.stamp = stamp;
     ++queue.count;
 }
 
@@ -15,8 +18,8 @@ void PushCloseRequest(KeyQueue& queue) {
     queue.closeRequested = true;
 }
 
-std::string PopKey(KeyQueue& queue) {
-    queue.poppedStamp = 0;
+std::string PopKey(KeyQueue& queue, unsigned long& stamp) {
+    stamp = 0;
     if (queue.closeRequested) {
         queue.closeRequested = false;
         return CLOSE_KEY;
@@ -24,9 +27,9 @@ std::string PopKey(KeyQueue& queue) {
     if (queue.count == 0) {
         return {};
     }
-    queue.poppedStamp = queue.stamps[queue.first];
-    std::string key = queue.keys[queue.first];
+    const QueuedKey& oldest = queue.keys[queue.first];
+    stamp = oldest.stamp;
     queue.first = (queue.first + 1) % KEY_QUEUE_CAPACITY;
     --queue.count;
-    return key;
+    return std::string(oldest.bytes, oldest.length);
 }

@@ -27,6 +27,7 @@ const WindowBackend* backend = nullptr;  // the open window's
 const WindowBackend* requestedBackend = nullptr;
 TextGrid grid;
 std::string titleBytes;
+unsigned long polledKeyStamp = 0;  // of the key PollKey handed out last
 
 // A standard stream the program was started without would be the first
 // descriptor the next open takes: the display connection, or a pipe that
@@ -68,15 +69,27 @@ void SetWindowScale(int factor) {
     window.scale = factor;
 }
 
+// Each window starts with no input of an earlier one.
+void ForgetInput() {
+    window.keys = KeyQueue{};
+    window.mouse = {-1, -1, -1, 0};
+    window.press = PendingPress{};
+    window.paste.arrived = false;
+    polledKeyStamp = 0;
+}
+
 void OpenScreen(int width, int height, int /*colourDepth*/) {
     window.title = Windows1252ToUtf8(titleBytes);
     ResizeRaster(window.framebuffer, width, height, 0x000000);
+    ForgetInput();
     std::string error;
     if (requestedBackend == nullptr) {
         backend = OpenChosenBackend(window, error);
     } else {
-        backend = requestedBackend->open(window, error) == OpenResult::Opened ? requestedBackend
-                                                                              : nullptr;
+        OpenError reason;
+        backend = requestedBackend->open(window, reason) == OpenResult::Opened ? requestedBackend
+                                                                               : nullptr;
+        error = reason.text;
     }
     if (backend == nullptr) {
         // Without a window nothing could be shown nor any quit key received.
@@ -117,7 +130,7 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, LineKind kind) {
 
 std::string PollKey() {
     backend->wait(window, 0);
-    return PopKey(window.keys);
+    return PopKey(window.keys, polledKeyStamp);
 }
 
 // A press reported once where it happened, before the state that followed.
@@ -133,8 +146,10 @@ void SleepMs(int milliseconds) {
     backend->wait(window, milliseconds);
 }
 
+// The clipboard is asked as of the key that asked for it: the calculator
+// acts on a key the pass after it was polled, with no poll in between.
 void RequestClipboard() {
-    backend->requestClipboard(window);
+    backend->requestClipboard(window, polledKeyStamp);
 }
 
 bool TakePastedText(std::string& utf8) {
@@ -142,13 +157,13 @@ bool TakePastedText(std::string& utf8) {
         return false;
     }
     window.paste.arrived = false;
-    utf8.swap(window.paste.utf8);
-    window.paste.utf8.clear();
+    const std::string bytes(window.paste.bytes, window.paste.length);
+    utf8 = window.paste.latin1 ? Latin1ToUtf8(bytes) : bytes;
     return true;
 }
 
 void WriteClipboard(const std::string& text) {
-    backend->writeClipboard(window, text);
+    backend->writeClipboard(window, text, polledKeyStamp);
 }
 
 void EndProgram(int status) {

@@ -62,10 +62,12 @@ OpenResult OpenWith(const BackendModule& module, ScreenWindow& window, std::stri
     if (library == nullptr) {
         return OpenResult::Failed;
     }
-    const OpenResult result = backend->open(window, error);
+    OpenError reason;
+    const OpenResult result = backend->open(window, reason);
     if (result == OpenResult::Opened) {
         chosen = backend;
     } else {
+        error = reason.text;
         dlclose(library);
     }
     return result;

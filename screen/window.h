@@ -1,6 +1,11 @@
 // The runtime's window, shared with the backend that shows it (backend.h).
 // The runtime draws into `framebuffer`; the backend presents it and feeds
-// `keys`, `mouse` and `paste` through the helpers below.
+// `keys`, `mouse` and `paste` through the helpers below, and changes the
+// window in no other way.
+//
+// What a backend writes here is plain data of fixed size: a backend module
+// has a C++ library of its own, so nothing one side allocates may be freed
+// by the other.
 #pragma once
 
 #include <time.h>
@@ -22,7 +27,9 @@ struct PendingPress {
 // A requested clipboard text, handed out once on the pass it arrives.
 struct PendingPaste {
     bool arrived = false;
-    std::string utf8;
+    bool latin1 = false;  // else UTF-8
+    size_t length = 0;
+    char bytes[CLIPBOARD_TEXT_LIMIT] = {};
 };
 
 struct ScreenWindow {
@@ -49,8 +56,9 @@ void QueueTypedCodePoint(ScreenWindow& window, char32_t codePoint);
 // A key string of the key table, with the time the window system stamped
 // the press with (0 where it gives none).
 void QueueKey(ScreenWindow& window, const std::string& key, unsigned long stamp = 0);
-// The clipboard's text that a request asked for.
-void DeliverPaste(ScreenWindow& window, const std::string& utf8);
+// The clipboard's text that a request asked for, in UTF-8 or Latin-1; one
+// longer than CLIPBOARD_TEXT_LIMIT bytes is no paste.
+void DeliverPaste(ScreenWindow& window, const std::string& bytes, bool latin1 = false);
 // The window's close request, never dropped however many keys follow it.
 void QueueCloseRequest(ScreenWindow& window);
 // The mouse as it is now; `pressed` is a button bit that went down with this
@@ -72,12 +80,6 @@ void ReportPointer(ScreenWindow& window, const Placement& placement, bool active
 long long MonotonicNow();
 // The ppoll timeout that sleeps `nanoseconds`, none if that is not positive.
 timespec PollTimeout(long long nanoseconds);
-// How long a clipboard's owner may take to answer a paste, or each part of
-// one, before the paste is dropped.
-constexpr long long PASTE_PATIENCE_NS = 1000000000LL;
 
 // The variable's value; empty where it is unset.
 std::string EnvironmentValue(const char* name);
-// The locale setlocale would take characters from, for compose sequences;
-// the program itself never sets one.
-std::string CharacterLocale();

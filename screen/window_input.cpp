@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "backend.h"
 #include "codepage.h"
 #include "window.h"
 
@@ -35,9 +36,13 @@ void QueueKey(ScreenWindow& window, const std::string& key, unsigned long stamp)
     PushKey(window.keys, key, stamp);
 }
 
-void DeliverPaste(ScreenWindow& window, const std::string& utf8) {
+void DeliverPaste(ScreenWindow& window, const std::string& bytes, bool latin1) {
+    if (bytes.size() > CLIPBOARD_TEXT_LIMIT) {
+        return;
+    }
     window.paste.arrived = true;
-    window.paste.utf8 = utf8;
+    window.paste.latin1 = latin1;
+    window.paste.length = bytes.copy(window.paste.bytes, bytes.size());
 }
 
 void QueueCloseRequest(ScreenWindow& window) {
@@ -81,12 +86,7 @@ std::string EnvironmentValue(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string CharacterLocale() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const std::string value = EnvironmentValue(name);
-        if (!value.empty()) {
-            return value;
-        }
-    }
-    return "C";
+void SetOpenError(OpenError& error, const std::string& reason) {
+    const size_t length = reason.copy(error.text, sizeof(error.text) - 1);
+    error.text[length] = '\0';
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "../codepage.h"
 #include "wayland_client.h"
 
 namespace {
@@ -125,14 +124,14 @@ constexpr wl_data_source_listener SOURCE_LISTENER = {
     HandleSourceTarget,        HandleSourceSend,     HandleSourceCancelled,
     HandleSourceDropPerformed, HandleSourceFinished, HandleSourceAction};
 
-void FinishPaste(bool complete) {
+// The paste goes to the program where it is `complete`, else is dropped.
+void EndPaste(bool complete) {
     if (complete) {
-        DeliverPaste(*client.window, clipboard.pasteLatin1 ? Latin1ToUtf8(clipboard.pasteBytes)
-                                                           : clipboard.pasteBytes);
+        FinishPaste(*client.window, clipboard.paste);
     }
+    DropPaste(clipboard.paste);
     close(clipboard.pasteFd);
     clipboard.pasteFd = -1;
-    clipboard.pasteBytes.clear();
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ void SetUpClipboard() {
 
 void ReleaseClipboard() {
     if (clipboard.pasteFd >= 0) {
-        FinishPaste(false);
+        EndPaste(false);
     }
     Forget(clipboard.selection);
     Forget(clipboard.dragged);
@@ -162,25 +161,23 @@ void ReleaseClipboard() {
 }
 
 void RequestPaste() {
-    if (clipboard.source != nullptr) {
-        DeliverPaste(*client.window, clipboard.copied);
+    const std::string* ownCopy = clipboard.source != nullptr ? &clipboard.copied : nullptr;
+    const int type = clipboard.selection != nullptr ? BestType(clipboard.selection) : NO_TEXT;
+    // Another owner with no text on offer has nothing to give.
+    if ((ownCopy == nullptr && type == NO_TEXT) ||
+        !StartPaste(*client.window, clipboard.paste, ownCopy, MonotonicNow())) {
         return;
     }
-    if (clipboard.pasteFd >= 0 || clipboard.selection == nullptr) {
-        return;
-    }
-    const int type = BestType(clipboard.selection);
     int pipeFds[2];
-    if (type == NO_TEXT || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        DropPaste(clipboard.paste);
         return;
     }
     wl_data_offer_receive(clipboard.selection, TEXT_TYPES[type].mime, pipeFds[1]);
     close(pipeFds[1]);
     wl_display_flush(client.display);
     clipboard.pasteFd = pipeFds[0];
-    clipboard.pasteLatin1 = TEXT_TYPES[type].latin1;
-    clipboard.pasteDeadline = MonotonicNow() + PASTE_PATIENCE_NS;
-    clipboard.pasteBytes.clear();
+    clipboard.paste.latin1 = TEXT_TYPES[type].latin1;
 }
 
 // Only a text under the limit is taken; a longer one is refused whole, the
@@ -190,17 +187,15 @@ void ReadPaste() {
     for (;;) {
         const ssize_t count = read(clipboard.pasteFd, buffer, sizeof(buffer));
         if (count > 0) {
-            clipboard.pasteBytes.append(buffer, static_cast<size_t>(count));
-            clipboard.pasteDeadline = MonotonicNow() + PASTE_PATIENCE_NS;
-            if (clipboard.pasteBytes.size() > CLIPBOARD_TEXT_LIMIT) {
-                FinishPaste(false);
+            if (!GatherPaste(clipboard.paste, buffer, static_cast<size_t>(count))) {
+                EndPaste(false);
                 return;
             }
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else {
             if (count == 0 || errno != EAGAIN) {
-                FinishPaste(count == 0);
+                EndPaste(count == 0);
             }
             return;
         }
@@ -208,8 +203,8 @@ void ReadPaste() {
 }
 
 void CheckPasteDeadline(long long now) {
-    if (clipboard.pasteFd >= 0 && now >= clipboard.pasteDeadline) {
-        FinishPaste(false);
+    if (clipboard.pasteFd >= 0 && now >= clipboard.paste.deadline) {
+        EndPaste(false);
     }
 }
 
@@ -217,7 +212,7 @@ int PasteFd() {
     return clipboard.pasteFd;
 }
 
-void OfferCopy(const std::string& utf8) {
+void OfferCopy(const std::string& utf8, uint32_t serial) {
     clipboard.copied = utf8;
     if (clipboard.manager == nullptr || clipboard.device == nullptr) {
         return;
@@ -229,5 +224,5 @@ void OfferCopy(const std::string& utf8) {
     for (const TextType& type : TEXT_TYPES) {
         wl_data_source_offer(clipboard.source, type.mime);
     }
-    wl_data_device_set_selection(clipboard.device, clipboard.source, client.inputSerial);
+    wl_data_device_set_selection(clipboard.device, clipboard.source, serial);
 }

@@ -218,7 +218,7 @@ void HandleMessagesUntil(long long deadline) {
             wake = std::min(wake, NextRepeat());
         }
         if (PasteFd() >= 0) {
-            wake = std::min(wake, client.clipboard.pasteDeadline);
+            wake = std::min(wake, client.clipboard.paste.deadline);
         }
         const timespec timeout = PollTimeout(wake - now);
         pollfd watched[3] = {{wl_display_get_fd(client.display), POLLIN, 0},
@@ -256,7 +256,7 @@ void Disconnect() {
     client = WaylandClient();
 }
 
-OpenResult Open(ScreenWindow& window, std::string& error) {
+OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     client.window = &window;
     client.display = wl_display_connect(nullptr);
     if (client.display == nullptr) {
@@ -296,6 +296,13 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     return OpenResult::Opened;
 }
 
+OpenResult Open(ScreenWindow& window, OpenError& error) {
+    std::string reason;
+    const OpenResult result = OpenWindow(window, reason);
+    SetOpenError(error, reason);
+    return result;
+}
+
 void Wait(ScreenWindow& /*window*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
@@ -305,12 +312,13 @@ void Beep(ScreenWindow& /*window*/, int /*hertz*/, int milliseconds) {
     HandleMessagesUntil(MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
-void RequestClipboard(ScreenWindow& /*window*/) {
+void RequestClipboard(ScreenWindow& /*window*/, unsigned long /*stamp*/) {
     RequestPaste();
 }
 
-void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8) {
-    OfferCopy(utf8);
+// The selection is taken with the serial of the key that asked for it.
+void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8, unsigned long stamp) {
+    OfferCopy(utf8, stamp != 0 ? static_cast<uint32_t>(stamp) : client.inputSerial);
     Flush();
 }
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "../codepage.h"
-#include "../key_table.h"
+#include "../key_funnel.h"
+#include "../xkb/key_places.h"
 #include "wayland_client.h"
 
 namespace {
@@ -72,40 +72,32 @@ bool IsActive(const char* modifier) {
     return xkb_state_mod_name_is_active(keyboard.state, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-void TypeKey(ScreenWindow& window, uint32_t code) {
-    TypeThroughCompose(window, keyboard.compose, xkb_state_key_get_one_sym(keyboard.state, code),
-                       xkb_state_key_get_utf32(keyboard.state, code));
+SymbolCharacter WithCharacter(xkb_keysym_t symbol) {
+    return {symbol, xkb_keysym_to_utf32(symbol)};
 }
 
-void HandlePress(uint32_t code, bool repeat) {
-    ScreenWindow& window = *client.window;
-    KeyModifiers modifiers;
-    modifiers.shift = IsActive(XKB_MOD_NAME_SHIFT);
-    modifiers.control = IsActive(XKB_MOD_NAME_CTRL);
-    modifiers.alt = IsActive(XKB_MOD_NAME_ALT);
-    modifiers.numLock = IsActive(XKB_MOD_NAME_NUM);
-    const xkb_keysym_t* symbols = nullptr;
-    const xkb_layout_index_t layout = xkb_state_key_get_layout(keyboard.state, code);
-    const int count = xkb_keymap_key_get_syms_by_level(keyboard.keymap, code, layout, 0, &symbols);
-    const KeyTranslation translation =
-        TranslateKey(count > 0 ? symbols[0] : XKB_KEY_NoSymbol, modifiers);
-    switch (translation.meaning) {
-        case KeyMeaning::ToggleFullScreen:
-            ResetCompose(keyboard.compose);
-            if (!repeat) {
-                SetFullScreen(!client.shell.fullScreen);
-            }
-            return;
-        case KeyMeaning::KeyString:
-            ResetCompose(keyboard.compose);
-            QueueKey(window, translation.keyString);
-            return;
-        case KeyMeaning::Text:
-            break;
+void HandlePress(uint32_t code, uint32_t serial, bool repeat) {
+    PressedKey press;
+    press.modifiers.shift = IsActive(XKB_MOD_NAME_SHIFT);
+    press.modifiers.control = IsActive(XKB_MOD_NAME_CTRL);
+    press.modifiers.alt = IsActive(XKB_MOD_NAME_ALT);
+    press.modifiers.numLock = IsActive(XKB_MOD_NAME_NUM);
+    press.groupCount = static_cast<int>(std::min<xkb_layout_index_t>(
+        xkb_keymap_num_layouts_for_key(keyboard.keymap, code), KEY_GROUP_LIMIT));
+    for (int group = 0; group < press.groupCount; ++group) {
+        const xkb_keysym_t* symbols = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(
+            keyboard.keymap, code, static_cast<xkb_layout_index_t>(group), 0, &symbols);
+        press.groups[group] = WithCharacter(count > 0 ? symbols[0] : XKB_KEY_NoSymbol);
     }
-    // Ctrl with a key that has no meaning of its own is no typing.
-    if (!modifiers.control) {
-        TypeKey(window, code);
+    press.activeGroup = static_cast<int>(xkb_state_key_get_layout(keyboard.state, code));
+    press.usLetter = UsLetterOfKey(code);
+    press.typed = {xkb_state_key_get_one_sym(keyboard.state, code),
+                   xkb_state_key_get_utf32(keyboard.state, code)};
+    press.repeat = repeat;
+    press.stamp = serial;
+    if (FeedKeyPress(*client.window, press, &keyboard.composer) == KeyAction::ToggleFullScreen) {
+        SetFullScreen(!client.shell.fullScreen);
     }
 }
 
@@ -123,10 +115,11 @@ void HandleKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t serial, uint3
         return;
     }
     client.inputSerial = serial;
-    HandlePress(code, false);
+    HandlePress(code, serial, false);
     if (keyboard.repeatRate > 0 && xkb_keymap_key_repeats(keyboard.keymap, code)) {
         keyboard.repeating = true;
         keyboard.repeatKey = code;
+        keyboard.repeatSerial = serial;
         keyboard.nextRepeat = MonotonicNow() + keyboard.repeatDelay * 1000000LL;
     }
 }
@@ -195,7 +188,6 @@ void ReleaseKeyboard() {
     }
     DropPendingKeymap();
     DropKeymap();
-    ReleaseCompose(keyboard.compose);
     xkb_context_unref(keyboard.context);
     keyboard = Keyboard();
 }
@@ -203,7 +195,7 @@ void ReleaseKeyboard() {
 void RepeatKeys(long long now) {
     while (keyboard.repeating && now >= keyboard.nextRepeat) {
         keyboard.nextRepeat += 1000000000LL / keyboard.repeatRate;
-        HandlePress(keyboard.repeatKey, true);
+        HandlePress(keyboard.repeatKey, keyboard.repeatSerial, true);
     }
 }
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../compose.h"
+#include "../paste.h"
 #include "../placement.h"
 #include "../window.h"
+#include "../xkb/compose.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
@@ -45,13 +46,14 @@ struct Keyboard {
     // or once the first picture is out; -1 when none waits.
     int keymapFd = -1;
     uint32_t keymapSize = 0;
-    ComposeSequences compose;
+    LocaleComposer composer;
     bool focused = false;
     // Repeat is the client's: the compositor sends one press and one
     // release. A rate of 0 repeats nothing.
-    int repeatRate = 25;     // presses a second
-    int repeatDelay = 600;   // ms
-    uint32_t repeatKey = 0;  // xkb key code
+    int repeatRate = 25;        // presses a second
+    int repeatDelay = 600;      // ms
+    uint32_t repeatKey = 0;     // xkb key code
+    uint32_t repeatSerial = 0;  // of the press that repeats
     bool repeating = false;
     long long nextRepeat = 0;  // ns, the monotonic clock
 };
@@ -79,9 +81,7 @@ struct Clipboard {
     std::string copied;                  // UTF-8
     // A paste on its way, read from the owner's end of a pipe.
     int pasteFd = -1;
-    bool pasteLatin1 = false;
-    long long pasteDeadline = 0;  // ns
-    std::string pasteBytes;
+    PasteInProgress paste;
 };
 
 struct Shell {
@@ -194,7 +194,8 @@ void UpdateMouse(int pressed = 0);
 void SetUpClipboard();
 void ReleaseClipboard();
 void RequestPaste();
-void OfferCopy(const std::string& utf8);
+// Takes the selection with the serial of the input event that asked.
+void OfferCopy(const std::string& utf8, uint32_t serial);
 // The pipe a paste arrives on, -1 while none is on its way.
 int PasteFd();
 void ReadPaste();

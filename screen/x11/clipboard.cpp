@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "screen/codepage.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -124,10 +123,12 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
 
 namespace {
 
-void FinishPaste(ScreenWindow& window, bool complete) {
+// The paste goes to the program where it is `complete`, else is dropped.
+void EndPaste(ScreenWindow& window, bool complete) {
     Paste& paste = clipboard.paste;
     if (complete) {
-        DeliverPaste(window, paste.type == XA_STRING ? Latin1ToUtf8(paste.bytes) : paste.bytes);
+        paste.life.latin1 = paste.type == XA_STRING;
+        FinishPaste(window, paste.life);
     }
     paste = Paste{};
 }
@@ -168,8 +169,7 @@ bool ReadPasteProperty(std::string& bytes, Atom& type, bool& incremental) {
 
 void AskForClipboard(Atom target) {
     XConvertSelection(connection.display, connection.atoms[CLIPBOARD], target,
-                      connection.atoms[PASTE_PROPERTY], connection.window,
-                      connection.lastEventTime);
+                      connection.atoms[PASTE_PROPERTY], connection.window, clipboard.paste.stamp);
     XFlush(connection.display);
 }
 
@@ -177,7 +177,7 @@ void AskForClipboard(Atom target) {
 
 void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
     Paste& paste = clipboard.paste;
-    if (!paste.waiting || event.selection != connection.atoms[CLIPBOARD]) {
+    if (!paste.life.waiting || event.selection != connection.atoms[CLIPBOARD]) {
         return;
     }
     if (event.property == None) {
@@ -187,78 +187,64 @@ void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
             AskForClipboard(XA_STRING);
             return;
         }
-        FinishPaste(window, false);
+        EndPaste(window, false);
         return;
     }
     std::string bytes;
     Atom type = None;
     bool incremental = false;
     if (!ReadPasteProperty(bytes, type, incremental)) {
-        FinishPaste(window, false);
+        EndPaste(window, false);
         return;
     }
     if (incremental) {
         paste.incremental = true;
-        paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
-        return;
-    }
-    if (!IsPastedType(type)) {
-        FinishPaste(window, false);
         return;
     }
     paste.type = type;
-    paste.bytes = bytes;
-    FinishPaste(window, true);
+    EndPaste(window, IsPastedType(type) && GatherPaste(paste.life, bytes.data(), bytes.size()));
 }
 
 // One part of an answer sent in parts; an empty part ends it.
 bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event) {
     Paste& paste = clipboard.paste;
     if (event.atom != connection.atoms[PASTE_PROPERTY] || event.state != PropertyNewValue ||
-        !paste.waiting || !paste.incremental) {
+        !paste.life.waiting || !paste.incremental) {
         return false;
     }
     std::string bytes;
     Atom type = None;
     bool incremental = false;
     if (!ReadPasteProperty(bytes, type, incremental) || incremental) {
-        FinishPaste(window, false);
+        EndPaste(window, false);
     } else if (bytes.empty()) {
-        FinishPaste(window, IsPastedType(paste.type));
+        EndPaste(window, IsPastedType(paste.type));
     } else {
         paste.type = type;
-        paste.bytes += bytes;
-        paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
-        if (paste.bytes.size() > CLIPBOARD_TEXT_LIMIT) {
-            FinishPaste(window, false);
+        if (!GatherPaste(paste.life, bytes.data(), bytes.size())) {
+            EndPaste(window, false);
         }
     }
     return true;
 }
 
-void CheckPasteTime(ScreenWindow& window, long long now) {
-    if (clipboard.paste.waiting && now >= clipboard.paste.deadline) {
-        FinishPaste(window, false);
+void CheckPasteTime(long long now) {
+    if (DropOverduePaste(clipboard.paste.life, now)) {
+        clipboard.paste = Paste{};
     }
 }
 
 // The owner answers in its own time, or never: the request never waits for
-// it and never takes the clipboard from it.
-void RequestClipboard(ScreenWindow& window) {
+// it and never takes the clipboard from it. It is asked as of the key that
+// asked, or, for a key without a time, of the last event read.
+void RequestClipboard(ScreenWindow& window, unsigned long stamp) {
     ServerTalk talk;
-    if (EndSignalled(window)) {
+    if (EndSignalled(window) ||
+        !StartPaste(window, clipboard.paste.life, clipboard.owned ? &clipboard.copied : nullptr,
+                    MonotonicNow())) {
         return;
     }
-    if (clipboard.owned) {
-        DeliverPaste(window, clipboard.copied);
-        return;
-    }
-    if (clipboard.paste.waiting) {
-        return;
-    }
-    clipboard.paste = Paste{};
-    clipboard.paste.waiting = true;
-    clipboard.paste.deadline = MonotonicNow() + PASTE_PATIENCE_NS;
+    clipboard.paste.stamp = stamp != CurrentTime ? stamp : connection.lastEventTime;
     XDeleteProperty(connection.display, connection.window, connection.atoms[PASTE_PROPERTY]);
     AskForClipboard(connection.atoms[UTF8_STRING]);
 }
@@ -298,14 +284,13 @@ void HandleSelectionClear(const XSelectionClearEvent& event) {
 // program that took the clipboard after that key keeps it. The server
 // ignores a claim older than the selection's last change, so whether the
 // selection became ours is asked rather than assumed.
-void WriteClipboard(ScreenWindow& window, const std::string& utf8) {
+void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long stamp) {
     ServerTalk talk;
     if (EndSignalled(window)) {
         return;
     }
     clipboard.copied = utf8;
-    clipboard.ownedSince =
-        window.keys.poppedStamp != CurrentTime ? window.keys.poppedStamp : ServerTime();
+    clipboard.ownedSince = stamp != CurrentTime ? stamp : ServerTime();
     XSetSelectionOwner(connection.display, connection.atoms[CLIPBOARD], connection.window,
                        clipboard.ownedSince);
     clipboard.owned =

@@ -500,7 +500,7 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         if (EndSignalled(window)) {
             return;
         }
-        CheckPasteTime(window, now);
+        CheckPasteTime(now);
         CheckRestoreTime(now);
         if (now >= deadline) {
             break;
@@ -524,14 +524,12 @@ void Forget() {
     connection = Connection();
     presentation = Presentation();
     manager = ManagerState();
-    ReleaseCompose(keyboard.compose);
     keyboard = Keyboard();
     pointer = Pointer();
     clipboard = Clipboard();
 }
 
-OpenResult Open(ScreenWindow& window, std::string& error) {
-    ServerTalk talk;
+OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
@@ -598,6 +596,14 @@ OpenResult Open(ScreenWindow& window, std::string& error) {
     presentation.surfaceStale = true;
     XFlush(display);
     return OpenResult::Opened;
+}
+
+OpenResult Open(ScreenWindow& window, OpenError& error) {
+    ServerTalk talk;
+    std::string reason;
+    const OpenResult result = OpenWindow(window, reason);
+    SetOpenError(error, reason);
+    return result;
 }
 
 void Wait(ScreenWindow& window, int milliseconds) {

@@ -1,11 +1,11 @@
-// Keys as the runtime reads them: XKB's levels and groups, the modifiers
-// where the server maps them, the locale's compose sequences, and whether a
-// press is the key held or a new one.
+// Keys as the server sends them: XKB's levels and groups, the modifiers
+// where the server maps them, and whether a press is the key held or a new
+// one, read into the key funnel.
 #include <xkbcommon/xkbcommon.h>
 
-#include "screen/codepage.h"
-#include "screen/key_table.h"
+#include "screen/key_funnel.h"
 #include "screen/x11/x11.h"
+#include "screen/xkb/key_places.h"
 
 namespace x11 {
 
@@ -28,14 +28,15 @@ void FindModifiers() {
     keyboard.modifiersKnown = true;
 }
 
-// The key's keysym at the first level of `group`, wrapped into the groups
-// the key has; by the core keyboard mapping where Xlib goes without XKB.
-uint32_t FirstLevelKeysym(unsigned keycode, int group) {
+// The key's symbol with the modifiers and group of `state`, wrapped into the
+// groups the key has; by the core keyboard mapping where Xlib goes without
+// XKB.
+SymbolCharacter LookUp(unsigned keycode, unsigned state) {
     unsigned consumed = 0;
     KeySym keysym = NoSymbol;
-    XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), XkbBuildCoreState(0, group),
-                    &consumed, &keysym);
-    return static_cast<uint32_t>(keysym);
+    XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), state, &consumed, &keysym);
+    const auto symbol = static_cast<uint32_t>(keysym);
+    return {symbol, xkb_keysym_to_utf32(symbol)};
 }
 
 }  // namespace
@@ -45,40 +46,24 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
         FindModifiers();
     }
     const unsigned keycode = event.keycode & 0xFF;
-    const bool repeat = keyboard.detectableRepeat && keyboard.keyDown[keycode];
+    PressedKey press;
+    press.repeat = keyboard.detectableRepeat && keyboard.keyDown[keycode];
     keyboard.keyDown[keycode] = true;
-    KeyModifiers modifiers;
-    modifiers.shift = (event.state & ShiftMask) != 0;
-    modifiers.control = (event.state & ControlMask) != 0;
-    modifiers.alt = (event.state & keyboard.altMask) != 0;
-    modifiers.numLock = (event.state & keyboard.numLockMask) != 0;
-    uint32_t base = FirstLevelKeysym(keycode, XkbGroupForCoreState(event.state));
-    if (modifiers.control) {
-        std::vector<uint32_t> groupKeysyms;
-        for (int group = 0; group < XkbNumKbdGroups; ++group) {
-            groupKeysyms.push_back(FirstLevelKeysym(keycode, group));
-        }
-        base = ShortcutKeysym(base, groupKeysyms);
+    press.modifiers.shift = (event.state & ShiftMask) != 0;
+    press.modifiers.control = (event.state & ControlMask) != 0;
+    press.modifiers.alt = (event.state & keyboard.altMask) != 0;
+    press.modifiers.numLock = (event.state & keyboard.numLockMask) != 0;
+    press.groupCount = XkbNumKbdGroups;
+    for (int group = 0; group < XkbNumKbdGroups; ++group) {
+        press.groups[group] = LookUp(keycode, XkbBuildCoreState(0, group));
     }
-    const KeyTranslation translation = TranslateKey(base, modifiers);
-    // Ctrl with a key that has no meaning of its own is no typing.
-    if (translation.meaning == KeyMeaning::Text && !modifiers.control) {
-        unsigned consumed = 0;
-        KeySym typed = NoSymbol;
-        if (XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), event.state,
-                            &consumed, &typed)) {
-            TypeThroughCompose(window, keyboard.compose, static_cast<uint32_t>(typed),
-                               xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(typed)));
-        }
-        return;
-    }
-    // A key that types nothing ends any compose sequence under way.
-    ResetCompose(keyboard.compose);
-    if (translation.meaning == KeyMeaning::ToggleFullScreen && !repeat) {
+    press.activeGroup = XkbGroupForCoreState(event.state);
+    press.usLetter = UsLetterOfKey(keycode);
+    press.typed = LookUp(keycode, event.state);
+    press.stamp = event.time;
+    if (FeedKeyPress(window, press, &keyboard.composer) == KeyAction::ToggleFullScreen) {
         ChangeFullScreen(manager.fullScreen.fullScreen ? FullScreenEvent::Leave
                                                        : FullScreenEvent::Enter);
-    } else if (translation.meaning == KeyMeaning::KeyString) {
-        QueueKey(window, translation.keyString, event.time);
     }
 }
 

@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "screen/backend.h"
-#include "screen/compose.h"
 #include "screen/full_screen.h"
+#include "screen/paste.h"
 #include "screen/placement.h"
+#include "screen/xkb/compose.h"
 
 namespace x11 {
 
@@ -131,7 +132,7 @@ struct Keyboard {
     unsigned numLockMask = 0;
     unsigned altMask = 0;
     bool modifiersKnown = false;
-    ComposeSequences compose;
+    LocaleComposer composer;
 };
 
 struct Pointer {
@@ -143,13 +144,13 @@ struct Pointer {
     int buttons = 0;
 };
 
+// A paste's life, and how its owner sends it.
 struct Paste {
-    bool waiting = false;
+    PasteInProgress life;
+    Time stamp = CurrentTime;  // of the key that asked for it
     bool incremental = false;
     bool triedString = false;  // the owner had no UTF-8, so Latin-1 was asked for
     Atom type = None;
-    long long deadline = 0;
-    std::string bytes;
 };
 
 struct Clipboard {
@@ -224,10 +225,10 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event);
 // True where the notice was of a part of a paste sent in parts.
 bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event);
-void CheckPasteTime(ScreenWindow& window, long long now);
+void CheckPasteTime(long long now);
 void HandleSelectionClear(const XSelectionClearEvent& event);
-void RequestClipboard(ScreenWindow& window);
-void WriteClipboard(ScreenWindow& window, const std::string& utf8);
+void RequestClipboard(ScreenWindow& window, unsigned long stamp);
+void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long stamp);
 void HandOverClipboard();
 
 // connection.cpp

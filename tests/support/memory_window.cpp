@@ -4,13 +4,9 @@ namespace {
 
 MemoryWindowLog log;
 
-OpenResult Open(ScreenWindow& window, std::string& /*error*/) {
+OpenResult Open(ScreenWindow& window, OpenError& /*error*/) {
     log.window = &window;
     ++log.opened;
-    window.keys = KeyQueue{};
-    window.mouse = {-1, -1, -1, 0};
-    window.press = PendingPress{};
-    window.paste = PendingPaste{};
     return OpenResult::Opened;
 }
 
@@ -24,15 +20,17 @@ void Beep(ScreenWindow& /*window*/, int /*hertz*/, int milliseconds) {
     log.sleptMilliseconds += milliseconds;
 }
 
-void RequestClipboard(ScreenWindow& /*window*/) {
+void RequestClipboard(ScreenWindow& /*window*/, unsigned long stamp) {
     ++log.clipboardRequests;
+    log.clipboardStamp = stamp;
     if (!log.clipboardAnswersLater) {
         AnswerClipboard();
     }
 }
 
-void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8) {
+void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8, unsigned long stamp) {
     log.clipboard = utf8;
+    log.clipboardStamp = stamp;
 }
 
 void Close(ScreenWindow& /*window*/) {}
@@ -55,16 +53,16 @@ void ResetMemoryWindow() {
     log.window = window;
 }
 
-void TypeKey(const std::string& key) {
+void TypeKey(const std::string& key, unsigned long stamp) {
     if (key == CLOSE_KEY) {
         QueueCloseRequest(*log.window);
     } else {
-        PushKey(log.window->keys, key);
+        QueueKey(*log.window, key, stamp);
     }
 }
 
 void SetMouse(int x, int y, int buttons) {
-    log.window->mouse = {x, y, 0, buttons};
+    ReportMouse(*log.window, {x, y, 0, buttons});
 }
 
 void TapLeftButton(int x, int y) {
@@ -77,8 +75,7 @@ void TypeText(const std::string& utf8) {
 }
 
 void AnswerClipboard() {
-    log.window->paste.arrived = true;
-    log.window->paste.utf8 = log.clipboard;
+    DeliverPaste(*log.window, log.clipboard);
 }
 
 uint32_t ScreenPixel(int x, int y) {

@@ -1,7 +1,8 @@
 // A window backend that lives only in memory: it stands in for the real
 // window (X11 or Wayland) so that the real runtime and calculator run without
 // a display, in the unit tests, the fuzz targets, the soak and the pass
-// benchmark. Time passes only when the program sleeps.
+// benchmark. Time passes only when the program sleeps. Like every backend it
+// feeds input through window.h alone.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ struct MemoryWindowLog {
     // as by an owner that takes its time.
     bool clipboardAnswersLater = false;
     int clipboardRequests = 0;
+    // The stamp the last clipboard request or copy came with.
+    unsigned long clipboardStamp = 0;
 };
 
 // Makes the next OpenScreen open this window rather than a real one.
@@ -25,7 +28,8 @@ void UseMemoryWindow();
 MemoryWindowLog& MemoryWindow();
 // Forgets everything logged; the window stays as opened.
 void ResetMemoryWindow();
-void TypeKey(const std::string& key);
+// A key string, as the key table gives it, with the window system's stamp.
+void TypeKey(const std::string& key, unsigned long stamp = 0);
 void SetMouse(int x, int y, int buttons);
 // The left button goes down at (x, y) and up again before the next poll.
 void TapLeftButton(int x, int y);
