@@ -1,8 +1,6 @@
 // The window on Wayland, on libwayland-client: the connection, the
 // compositor's globals, the seat and the loop the runtime's waits run.
 #include <errno.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "../backend.h"
 #include "../close_signal.h"
+#include "../readable_wait.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
@@ -220,17 +219,17 @@ void HandleMessagesUntil(long long deadline) {
         if (PasteFd() >= 0) {
             wake = std::min(wake, client.clipboard.paste.deadline);
         }
-        const timespec timeout = PollTimeout(wake - now);
-        pollfd watched[3] = {{wl_display_get_fd(client.display), POLLIN, 0},
-                             {CloseSignalFd(), POLLIN, 0},
-                             {PasteFd(), POLLIN, 0}};
-        if (ppoll(watched, PasteFd() >= 0 ? 3 : 2, &timeout, nullptr) < 0 ||
-            watched[0].revents == 0) {
+        WatchedDescriptors watched;
+        watched.display = wl_display_get_fd(client.display);
+        watched.closeSignal = CloseSignalFd();
+        watched.paste = PasteFd();
+        const ReadableDescriptors readable = WaitUntilReadable(watched, wake);
+        if (!readable.display) {
             wl_display_cancel_read(client.display);
         } else if (wl_display_read_events(client.display) < 0) {
             ConnectionLost();
         }
-        if (watched[2].revents != 0) {
+        if (readable.paste) {
             ReadPaste();
         }
     }

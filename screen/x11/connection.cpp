@@ -1,8 +1,6 @@
 // The X11 backend's door and hall: the connection opened and closed, the
 // window made and named, signals, the pointer, and the loop that hands each
 // message from the server to the room it concerns.
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "assets/icon.h"
 #include "screen/close_signal.h"
+#include "screen/readable_wait.h"
 #include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 
@@ -68,9 +67,10 @@ bool AwaitServer(long long remaining) {
     if (XQLength(connection.display) > 0) {
         return true;
     }
-    const timespec timeout = PollTimeout(remaining);
-    pollfd watched[2] = {{connection.fd, POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
-    return ppoll(watched, 2, &timeout, nullptr) > 0 && watched[0].revents != 0;
+    WatchedDescriptors watched;
+    watched.display = connection.fd;
+    watched.closeSignal = CloseSignalFd();
+    return WaitUntilReadable(watched, MonotonicNow() + remaining).display;
 }
 
 bool ReadProperty32(Window window, Atom property, Atom type, long limit,
