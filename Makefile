@@ -18,7 +18,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
-  x11-xkb-utils xkb-data clang-format
+  x11-xkb-utils xkb-data clang-format valgrind
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as

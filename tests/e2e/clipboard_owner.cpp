@@ -1,12 +1,14 @@
 // Another program owning the CLIPBOARD selection, for the paste tests. It
 // offers the bytes of a file as UTF8_STRING (and STRING), and answers a
-// request in one of six ways:
+// request in one of seven ways:
 //
 //     clipboard_owner whole FILE          the whole text in one property
 //     clipboard_owner string FILE         the same, offered as STRING only
 //     clipboard_owner held FILE           the same, once it is sent SIGUSR1
 //     clipboard_owner parts SIZE FILE     in parts of SIZE bytes (INCR)
 //     clipboard_owner stalled SIZE FILE   the first part of those, then no more
+//     clipboard_owner trickle FILE        in parts of a byte, each 0.9 s after
+//                                         it is asked for
 //     clipboard_owner silent              never
 //
 // Or it plays a clipboard manager, owning CLIPBOARD_MANAGER instead:
@@ -29,6 +31,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,7 +40,10 @@
 
 namespace {
 
-enum class Mode { Whole, Held, Parts, Stalled, Silent, Manager, DeafManager };
+enum class Mode { Whole, Held, Parts, Stalled, Trickle, Silent, Manager, DeafManager };
+
+// How long a trickling owner takes over each byte.
+constexpr std::chrono::milliseconds TRICKLE_PAUSE{900};
 
 struct Transfer {
     bool active = false;
@@ -63,6 +69,8 @@ struct Owner {
     Transfer transfer;
     bool holding = false;  // a request waits for SIGUSR1
     XSelectionRequestEvent held = {};
+    bool partDue = false;  // a trickling owner's next part, asked for
+    std::chrono::steady_clock::time_point partTime;
 };
 
 volatile sig_atomic_t released = 0;
@@ -251,6 +259,11 @@ bool ParseArguments(int argc, char** argv, Owner& owner) {
         owner.offersUtf8 = mode != "string";
         return argc == 3 && ReadFile(argv[2], owner.text);
     }
+    if (mode == "trickle") {
+        owner.mode = Mode::Trickle;
+        owner.partSize = 1;
+        return argc == 3 && ReadFile(argv[2], owner.text);
+    }
     if (mode != "parts" && mode != "stalled") {
         return false;
     }
@@ -266,7 +279,8 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, owner)) {
         std::fprintf(stderr,
                      "usage: clipboard_owner whole FILE | string FILE | held FILE | "
-                     "parts SIZE FILE | stalled SIZE FILE | silent | manager | deaf-manager\n");
+                     "parts SIZE FILE | stalled SIZE FILE | trickle FILE | silent | manager | "
+                     "deaf-manager\n");
         return 2;
     }
     owner.display = XOpenDisplay(nullptr);
@@ -313,14 +327,29 @@ int main(int argc, char** argv) {
                        event.xproperty.window == owner.transfer.requestor &&
                        event.xproperty.atom == owner.transfer.property &&
                        event.xproperty.state == PropertyDelete) {
-                SendNextPart(owner);
+                if (owner.mode == Mode::Trickle) {
+                    owner.partDue = true;
+                    owner.partTime = std::chrono::steady_clock::now() + TRICKLE_PAUSE;
+                } else {
+                    SendNextPart(owner);
+                }
             }
+        }
+        if (owner.partDue && std::chrono::steady_clock::now() >= owner.partTime) {
+            owner.partDue = false;
+            SendNextPart(owner);
         }
         if (released && owner.holding) {
             owner.holding = false;
             SendWhole(owner, owner.held, PropertyFor(owner.held));
         }
         pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        ppoll(&connection, 1, nullptr, &waiting);
+        timespec untilPart = {0, 0};
+        if (owner.partDue) {
+            const auto left = std::max(owner.partTime - std::chrono::steady_clock::now(),
+                                       std::chrono::steady_clock::duration::zero());
+            untilPart.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        }
+        ppoll(&connection, 1, owner.partDue ? &untilPart : nullptr, &waiting);
     }
 }

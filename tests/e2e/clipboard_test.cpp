@@ -78,7 +78,7 @@ int Said(const ChildProcess& owner, const std::string& line) {
 }
 
 // An owner of our own on the session's display, answering as `how` says
-// ("whole", "string", "parts SIZE", "stalled SIZE" or "silent"), with
+// ("whole", "string", "parts SIZE", "stalled SIZE", "trickle" or "silent"), with
 // `text`; or a clipboard manager ("manager", "deaf-manager"), with none.
 ::testing::AssertionResult Own(const XSession& session, const std::vector<std::string>& how,
                                const TextFile& text, ChildProcess& owner) {
@@ -152,6 +152,7 @@ const LayoutCase LAYOUT_CASES[] = {
     {"Hebrew after US", {"-layout", "us,il"}, 1, KEY_C, KEY_V},
     {"Ukrainian after US", {"-layout", "us,ua"}, 1, KEY_C, KEY_V},
     {"Russian before US", {"-layout", "ru,us"}, 0, KEY_C, KEY_V},
+    {"Russian alone, the letters of the keys on a US layout", {"-layout", "ru"}, 0, KEY_C, KEY_V},
     {"Dvorak after US, its own letters",
      {"-layout", "us,us", "-variant", ",dvorak"},
      1,
@@ -170,7 +171,8 @@ const LayoutCase LAYOUT_CASES[] = {
 };
 
 // Ctrl+C and Ctrl+V are the keys that give c and v in the first layout with
-// Latin letters on them, where the active one has none.
+// Latin letters on them, where the active one has none; with no such layout,
+// the keys that give them on a US one.
 TEST(Clipboard, CopyAndPasteOnEveryLayout) {
     XSession session;
     ASSERT_TRUE(session.Launch());
@@ -402,12 +404,14 @@ TEST(Clipboard, ALateAnswerAppliesWhenItArrives) {
     return ::testing::AssertionSuccess();
 }
 
-// An owner that never answers, or stops halfway, costs the program nothing
-// it can see: the window answers at once, and the paste is given up without
-// touching the clipboard.
+// An owner that never answers, stops halfway, or trickles a byte at a time
+// costs the program nothing it can see: the window answers at once, and the
+// paste is given up within one bound for the whole of it, without touching
+// the clipboard.
 TEST(Clipboard, AnOwnerThatNeverAnswersFreezesNothingAndKeepsTheClipboard) {
     for (const std::vector<std::string>& how :
-         {std::vector<std::string>{"silent"}, std::vector<std::string>{"stalled", "2"}}) {
+         {std::vector<std::string>{"silent"}, std::vector<std::string>{"stalled", "2"},
+          std::vector<std::string>{"trickle"}}) {
         SCOPED_TRACE(how.front());
         XSession session;
         ASSERT_TRUE(session.Launch());
@@ -435,6 +439,27 @@ TEST(Clipboard, AnOwnerThatNeverAnswersFreezesNothingAndKeepsTheClipboard) {
         std::printf("%s owner: q ended the program %lld ms after a second of Ctrl+V\n",
                     how.front().c_str(), MillisecondsSince(quit));
     }
+}
+
+// The paste crosses from the backend's module, with a C++ library of its
+// own, into the program, and the copy the other way: under memcheck a
+// session with a paste of a few hundred bytes makes no error.
+TEST(Clipboard, APasteAndACopyUnderValgrindMakeNoMemoryError) {
+    SessionOptions options;
+    options.program = "valgrind";
+    options.arguments = {"--quiet", "--error-exitcode=99", KESTRUM_BINARY};
+    XSession session;
+    ASSERT_TRUE(session.Launch(options));
+    const TextFile text(std::string(300, ' ') + "1280x720");
+    ChildProcess owner;
+    ASSERT_TRUE(Own(session, {"whole"}, text, owner));
+    session.PressKey(XK_v, {XK_Control_L});
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "720"));
+    session.PressKey(XK_c, {XK_Control_L});
+    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1280x720"; }));
+    session.PressKey(XK_v, {XK_Control_L});
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
 // Code page 437 draws pictures for the control bytes; typed, they are text

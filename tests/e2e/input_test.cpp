@@ -234,8 +234,14 @@ TEST_F(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
     for (const ComposeCase& sequence : COMPOSE_CASES) {
         ASSERT_TRUE(session.SetKeyboard(SetxkbmapArguments(sequence.keyboard))) << sequence.name;
         for (const KeyPress& press : sequence.presses) {
-            session.PressKeycode(press.keycode, press.shift ? std::vector<unsigned long>{XK_Shift_L}
-                                                            : std::vector<unsigned long>{});
+            std::vector<unsigned long> modifiers;
+            if (press.shift) {
+                modifiers.push_back(XK_Shift_L);
+            }
+            if (press.control) {
+                modifiers.push_back(XK_Control_L);
+            }
+            session.PressKeycode(press.keycode, modifiers);
         }
         ExpectKeysThenMarker(sequence.keyStrings, KEY_1, "49", sequence.name);
     }

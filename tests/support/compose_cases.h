@@ -31,6 +31,7 @@ constexpr unsigned KEY_RIGHT_ALT = 108;  // the Compose key with compose:ralt
 struct KeyPress {
     unsigned keycode;
     bool shift = false;
+    bool control = false;
 };
 
 struct ComposeCase {
@@ -59,6 +60,10 @@ inline const ComposeCase COMPOSE_CASES[] = {
      GERMAN,
      {{KEY_GRAVE}, {KEY_ESCAPE}, {KEY_2}},
      {"27", "50"}},
+    {"Ctrl+1, a key of no meaning, ends the sequence too: e types itself",
+     GERMAN,
+     {{KEY_EQUAL}, {KEY_1, false, true}, {KEY_E}},
+     {"101"}},
 };
 
 // The lines of one kind ("key" or "mouse") an input echo wrote, without the kind.

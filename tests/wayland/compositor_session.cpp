@@ -129,7 +129,13 @@ std::vector<std::string> CompositorSession::ClientEnvironment() const {
 
 std::vector<std::string> CompositorSession::ProgramCommand(
     std::vector<std::string>& /*changes*/) const {
-    return {programBinary_};
+    return ProgramLine();
+}
+
+std::vector<std::string> CompositorSession::ProgramLine() const {
+    std::vector<std::string> line = programWrapper_;
+    line.push_back(programBinary_);
+    return line;
 }
 
 ::testing::AssertionResult CompositorSession::StartProgram(

@@ -68,6 +68,8 @@ class CompositorSession {
     // Runs `binary` on the program's runtime in place of the program: a
     // stand-in that echoes what it polls.
     void UseProgram(const std::string& binary) { programBinary_ = binary; }
+    // Runs the program through `wrapper`, a command it follows (valgrind...).
+    void RunUnder(const std::vector<std::string>& wrapper) { programWrapper_ = wrapper; }
     // Starts the program without waiting for anything.
     ::testing::AssertionResult StartProgram(const std::vector<std::string>& environment = {});
 
@@ -113,6 +115,8 @@ class CompositorSession {
     ::testing::AssertionResult WaitForSocket();
     // The program's command line; the program's environment adds to `changes`.
     virtual std::vector<std::string> ProgramCommand(std::vector<std::string>& changes) const;
+    // The program, after its wrapper if it has one.
+    std::vector<std::string> ProgramLine() const;
 
     ChildProcess compositor_;
     ChildProcess program_;
@@ -120,6 +124,7 @@ class CompositorSession {
     std::string waylandSocket_;  // a path
     int outputScale_ = 1;
     std::string programBinary_ = KESTRUM_BINARY;
+    std::vector<std::string> programWrapper_;
 };
 
 std::unique_ptr<CompositorSession> MakeSession(Compositor compositor);

@@ -78,7 +78,7 @@ LoggedSession::~LoggedSession() {
 
 std::vector<std::string> LoggedSession::ProgramCommand(std::vector<std::string>& changes) const {
     changes.push_back("WAYLAND_DEBUG=client");
-    return {programBinary_};
+    return ProgramLine();
 }
 
 std::string LoggedSession::ProgramOutput() const {

@@ -1,8 +1,8 @@
 // A clipboard owner that never finishes: it takes the selection through the
 // data-control protocol, which needs neither a window nor the focus, offers
 // UTF-8 text, and on each request writes nothing ("silent"), the start of
-// a number ("partial") or digits without end ("endless"), never closing the
-// pipe.
+// a number ("partial"), digits without end ("endless") or a digit every 0.9 s
+// ("trickle"), never closing the pipe.
 // It writes "offered" once it holds the selection and "asked" at each
 // request, a line each, and runs until killed.
 #include <fcntl.h>
@@ -77,10 +77,12 @@ void HandlePrimarySelection(void* /*data*/, zwlr_data_control_device_v1* /*devic
 const zwlr_data_control_device_v1_listener DEVICE_LISTENER = {
     HandleDataOffer, HandleSelection, HandleFinished, HandlePrimarySelection};
 
-// Writes more into each pipe the reader still holds (a full one takes
+// How long a trickling owner takes over each digit.
+constexpr int TRICKLE_PAUSE_MS = 900;
+
+// Writes `digits` into each pipe the reader still holds (a full one takes
 // nothing); one whose reader left is closed.
-void WriteDigits(Owner& owner) {
-    static const std::string digits(65536, '1');
+void WriteDigits(Owner& owner, const std::string& digits) {
     for (size_t i = 0; i < owner.pipes.size();) {
         if (write(owner.pipes[i], digits.data(), digits.size()) < 0 && errno == EPIPE) {
             close(owner.pipes[i]);
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
     Owner owner;
     owner.mode = argc > 1 ? argv[1] : "silent";
     const bool endless = owner.mode == "endless";
+    const bool trickling = owner.mode == "trickle";
+    const std::string digits(endless ? 65536 : 1, '1');
     signal(SIGPIPE, SIG_IGN);
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
@@ -133,7 +137,8 @@ int main(int argc, char** argv) {
         for (const int pipe : endless ? owner.pipes : std::vector<int>()) {
             watched.push_back({pipe, POLLOUT, 0});
         }
-        poll(watched.data(), watched.size(), -1);
+        const bool timedOut =
+            poll(watched.data(), watched.size(), trickling ? TRICKLE_PAUSE_MS : -1) == 0;
         if (watched[0].revents != 0) {
             if (wl_display_read_events(display) < 0) {
                 return 1;
@@ -142,8 +147,8 @@ int main(int argc, char** argv) {
             wl_display_cancel_read(display);
         }
         wl_display_dispatch_pending(display);
-        if (endless) {
-            WriteDigits(owner);
+        if (endless || (trickling && timedOut)) {
+            WriteDigits(owner, digits);
         }
     }
 }

@@ -114,9 +114,9 @@ std::vector<std::string> SwaySession::ProgramCommand(std::vector<std::string>& c
         check += ShellQuoted(word) + " ";
     }
     if (std::system(check.c_str()) == 0) {
-        return AsAccount({programBinary_});
+        return AsAccount(ProgramLine());
     }
-    return {programBinary_};
+    return ProgramLine();
 }
 
 std::string SwaySession::RunSwayTool(const std::vector<std::string>& arguments) {

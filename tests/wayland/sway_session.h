@@ -21,7 +21,9 @@ class SwaySession : public CompositorSession {
     bool SetKeyboard(const std::string& layout, const std::string& options, std::string& error) {
         return input_.SetKeyboard(layout, options, error);
     }
-    void PressKeycode(uint32_t keycode, bool shift) { input_.PressKeycode(keycode, shift); }
+    void PressKeycode(uint32_t keycode, const std::vector<std::string>& modifiers = {}) {
+        input_.PressKeycode(keycode, modifiers);
+    }
     void Click(int x, int y) override;
     // What the window's close button does: sway's `kill`.
     void SendCloseRequest() override;

@@ -38,9 +38,16 @@ TEST(SwayKeymaps, DeadKeysAndComposeTypeTheirCharacter) {
         ASSERT_TRUE(session.SetKeyboard(sequence.keyboard.layout, sequence.keyboard.options, error))
             << sequence.name << ": " << error;
         for (const KeyPress& press : sequence.presses) {
-            session.PressKeycode(press.keycode, press.shift);
+            std::vector<std::string> modifiers;
+            if (press.shift) {
+                modifiers.push_back(XKB_MOD_NAME_SHIFT);
+            }
+            if (press.control) {
+                modifiers.push_back(XKB_MOD_NAME_CTRL);
+            }
+            session.PressKeycode(press.keycode, modifiers);
         }
-        session.PressKeycode(KEY_1, false);
+        session.PressKeycode(KEY_1);
         for (const std::string& key : sequence.keyStrings) {
             EXPECT_EQ(nextKey(), key) << sequence.name;
         }
@@ -59,14 +66,15 @@ long PeakMemory(pid_t pid) {
     return -1;
 }
 
-// Well past the one second the program waits for a paste.
+// Past the two seconds the program gives a whole paste.
 constexpr std::chrono::milliseconds PAST_PATIENCE{2500};
 // Far above what the program holds with a paste at its length limit.
 constexpr long MEMORY_BOUND_KB = 32 * 1024;
 
-// A clipboard owner that never finishes, writing nothing, a part, or
-// without end: while the program waits for it keys are answered, it gives up
-// without pasting or growing, and the next owner's text is pasted.
+// A clipboard owner that never finishes, writing nothing, a part, without
+// end, or a digit at a time: while the program waits for it keys are
+// answered, it gives up without pasting or growing, and the next owner's
+// text is pasted.
 class SwayStuckPaste : public ::testing::TestWithParam<const char*> {
   protected:
     SwaySession session;
@@ -105,7 +113,33 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, SwayStuckPaste, ::testing::Values("silent", "partial", "endless"),
+// The paste crosses from the backend's module, with a C++ library of its
+// own, into the program, and the copy the other way: under memcheck a
+// session with a paste of a few hundred bytes makes no error.
+TEST(SwayUnderValgrind, APasteAndACopyMakeNoMemoryError) {
+    SwaySession session;
+    session.RunUnder({"valgrind", "--quiet", "--error-exitcode=99"});
+    ASSERT_TRUE(session.Launch());
+    ChildProcess copy;
+    std::string error;
+    ASSERT_TRUE(copy.Start({"wl-copy", "--foreground", std::string(300, ' ') + "1280x720"},
+                           session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] {
+        return RunTool({"wl-paste", "--list-types"}, session.ClientEnvironment())
+                   .find("UTF8_STRING") != std::string::npos;
+    })) << "wl-copy never took the selection";
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "720"));
+    session.PressKey(XKB_KEY_c, {XKB_MOD_NAME_CTRL});
+    EXPECT_EQ(copy.WaitForExit(DEFAULT_TIMEOUT), 0) << "the copy never took the selection";
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SwayStuckPaste,
+                         ::testing::Values("silent", "partial", "endless", "trickle"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -185,9 +185,8 @@ void VirtualInput::TypeText(const std::string& utf8) {
     }
 }
 
-void VirtualInput::PressKeycode(uint32_t keycode, bool shift) {
-    SendKey(keycode - 8,
-            shift ? std::vector<std::string>{XKB_MOD_NAME_SHIFT} : std::vector<std::string>{});
+void VirtualInput::PressKeycode(uint32_t keycode, const std::vector<std::string>& modifiers) {
+    SendKey(keycode - 8, modifiers);
 }
 
 void VirtualInput::PressKey(uint32_t keysym, const std::vector<std::string>& modifiers) {

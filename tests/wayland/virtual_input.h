@@ -30,8 +30,9 @@ class VirtualInput {
     // Gives the keyboard the keymap of an xkb layout with its options
     // ("compose:ralt"; empty for none). Returns false with the reason.
     bool SetKeyboard(const std::string& layout, const std::string& options, std::string& error);
-    // One press of the key with xkb keycode `keycode`, Shift held if `shift`.
-    void PressKeycode(uint32_t keycode, bool shift);
+    // One press of the key with xkb keycode `keycode` while `modifiers` are
+    // held, named as xkbcommon names them.
+    void PressKeycode(uint32_t keycode, const std::vector<std::string>& modifiers = {});
     // UTF-8 text, one press a character, Shift held where the layout needs it.
     void TypeText(const std::string& utf8);
     // One press of the key giving `keysym` while `modifiers` are held, named

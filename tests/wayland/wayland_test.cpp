@@ -15,6 +15,7 @@
 
 #include "compositor_session.h"
 #include "panel_view.h"
+#include "sway_session.h"
 #include "x_session.h"
 
 namespace {
@@ -432,6 +433,40 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
     })) << "a click at a picture point selects the box there";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+// xkb key codes of the keys that give c and v on a US layout.
+constexpr uint32_t KEY_C = 54;
+constexpr uint32_t KEY_V = 55;
+
+// Ctrl+C and Ctrl+V are the keys that give c and v in the first layout with
+// Latin letters on them, where the active one has none; with no such layout,
+// the keys that give them on a US one. The virtual keyboard's layout in
+// effect is its first.
+TEST(SwayKeymaps, CopyAndPasteWhereTheLayoutHasNoLatinLetters) {
+    SwaySession session;
+    ASSERT_TRUE(session.Launch());
+    int width = 100;
+    for (const char* layout : {"ru,us", "ru"}) {
+        SCOPED_TRACE(layout);
+        std::string error;
+        ASSERT_TRUE(session.SetKeyboard(layout, "", error)) << error;
+        const std::string offered = std::to_string(++width);
+        ChildProcess copy;
+        ASSERT_TRUE(
+            copy.Start({"wl-copy", "--foreground", offered}, session.ClientEnvironment(), error))
+            << error;
+        ASSERT_TRUE(ClipboardComesToHold(session, offered));
+        session.PressKeycode(KEY_V, {XKB_MOD_NAME_CTRL});
+        EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, offered)) << "Ctrl+V";
+        EXPECT_TRUE(ClipboardComesToHold(session, offered + "x" + offered, [&] {
+            session.PressKeycode(KEY_C, {XKB_MOD_NAME_CTRL});
+        })) << "Ctrl+C";
+    }
+    std::string error;
+    ASSERT_TRUE(session.SetKeyboard("us", "", error)) << error;
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
 }  // namespace
