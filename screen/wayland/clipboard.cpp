@@ -203,7 +203,7 @@ void ReadPaste() {
 }
 
 void CheckPasteDeadline(long long now) {
-    if (clipboard.pasteFd >= 0 && now >= clipboard.paste.deadline) {
+    if (DropOverduePaste(clipboard.paste, now)) {
         EndPaste(false);
     }
 }
