@@ -3,8 +3,6 @@
 // `keys`, `mouse` and `paste` through the helpers below.
 #pragma once
 
-#include <time.h>
-
 #include <string>
 
 #include "key_queue.h"
@@ -70,8 +68,6 @@ void ReportPointer(ScreenWindow& window, const Placement& placement, bool active
 
 // The monotonic clock the backends keep their deadlines by, in nanoseconds.
 long long MonotonicNow();
-// The ppoll timeout that sleeps `nanoseconds`, none if that is not positive.
-timespec PollTimeout(long long nanoseconds);
 // How long a clipboard's owner may take to answer a paste, or each part of
 // one, before the paste is dropped.
 constexpr long long PASTE_PATIENCE_NS = 1000000000LL;

@@ -11,7 +11,8 @@
 #include <cstring>
 
 #include "../backend.h"
-#include "../close_signal.h"
+#include "../posix/close_signal.h"
+#include "../posix/poll_timeout.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
