@@ -22,6 +22,8 @@ TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
     EXPECT_EQ(MemoryWindow().sleptMilliseconds, 50);
 }
 
+// A death test runs in a child process, which the browser has none of.
+#if GTEST_HAS_DEATH_TEST
 using ProgramDeathTest = CalculatorTest;
 
 TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
@@ -69,5 +71,6 @@ TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
         },
         ::testing::ExitedWithCode(3), "");
 }
+#endif
 
 }  // namespace
