@@ -5,6 +5,8 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
+WINDOWS_DIR ?= build-windows-tests
+WEB_DIR ?= build-web-tests
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
@@ -18,7 +20,8 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
-  x11-xkb-utils xkb-data clang-format valgrind
+  x11-xkb-utils xkb-data clang-format valgrind \
+  g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -39,6 +42,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
+.PHONY: unit-windows unit-web
 .PHONY: format-check deps-format
 
 run: build
@@ -52,7 +56,7 @@ build: deps-build
 
 test: deps-test
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
-	$(MAKE) --no-print-directory unit e2e fuzz-smoke
+	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit:
@@ -60,6 +64,26 @@ unit:
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure --no-tests=error
+
+# The unit tests built for Windows by MinGW-w64 and run under Wine, headless,
+# in a Wine prefix of their own: no .NET or HTML engine is put into it, as
+# each would ask to be downloaded.
+unit-windows:
+	cmake -S . -B $(WINDOWS_DIR) --toolchain cmake/mingw-w64-x86_64.cmake -DKESTRUM_TESTS=ON \
+	  -DKESTRUM_WERROR=$(WERROR)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target unit_tests
+	env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=$(CURDIR)/$(WINDOWS_DIR)/wine WINEDEBUG=-all \
+	  WINEDLLOVERRIDES=mscoree,mshtml= \
+	  ctest --test-dir $(WINDOWS_DIR) -L unit --output-on-failure --no-tests=error
+
+# The unit tests built for the browser by Emscripten and run under node, whose
+# own fetch would take the module's path for a URL. The optimised link runs
+# Emscripten's JavaScript tools, which find their libraries through NODE_PATH.
+unit-web:
+	emcmake cmake -S . -B $(WEB_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_WERROR=$(WERROR) \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target unit_tests
+	ctest --test-dir $(WEB_DIR) -L unit --output-on-failure --no-tests=error
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure --no-tests=error
@@ -114,4 +138,4 @@ deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR)

@@ -40,7 +40,8 @@ inline uint32_t FirstFramePixel(int x, int y) {
         return 0x595C53;  // the bevel's dark
     }
     if (inside(DIGIT_MARK)) {
-        const bool ink = GLYPHS_8X16['1'][y - DIGIT_MARK.y] & (0x80 >> (x - DIGIT_MARK.x));
+        const bool ink = GLYPHS_8X16[static_cast<unsigned char>('1')][y - DIGIT_MARK.y] &
+                         (0x80 >> (x - DIGIT_MARK.x));
         return ink ? 0x000000 : 0xFFFFFF;
     }
     return 0xB4B9A7;

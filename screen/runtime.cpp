@@ -1,19 +1,15 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "backend.h"
 #include "codepage.h"
+#include "floating_point.h"
 #include "screen.h"
 #include "text.h"
 #include "window.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <fpu_control.h>
-#include <xmmintrin.h>
+#ifdef KESTRUM_POSIX
+#include "posix/standard_streams.h"
 #endif
 
 namespace {
@@ -29,32 +25,13 @@ TextGrid grid;
 std::string titleBytes;
 unsigned long polledKeyStamp = 0;  // of the key PollKey handed out last
 
-// A standard stream the program was started without would be the first
-// descriptor the next open takes: the display connection, or a pipe that
-// then lands on it when the stream is written. Each closed one is kept on
-// /dev/null instead.
-void OpenClosedStandardStreams() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lowest free descriptor, as those below it are open by now.
-        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    }
-}
-
 }  // namespace
 
 void InitRuntime(int /*argc*/, char** /*argv*/) {
+#ifdef KESTRUM_POSIX
     OpenClosedStandardStreams();
-#if defined(__i386__) || defined(__x86_64__)
-    // x87: 64-bit significand, round to nearest, all exceptions masked. SSE:
-    // round to nearest, all exceptions masked.
-    fpu_control_t control = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM |
-                            _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
-    _FPU_SETCW(control);
-    _mm_setcsr(_MM_MASK_MASK | _MM_ROUND_NEAREST);
 #endif
+    SetFloatingPointControl();
 }
 
 void UseWindowBackend(const WindowBackend* requested) {

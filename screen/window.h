@@ -8,8 +8,6 @@
 // by the other.
 #pragma once
 
-#include <time.h>
-
 #include <string>
 
 #include "key_queue.h"
@@ -78,8 +76,6 @@ void ReportPointer(ScreenWindow& window, const Placement& placement, bool active
 
 // The monotonic clock the backends keep their deadlines by, in nanoseconds.
 long long MonotonicNow();
-// The ppoll timeout that sleeps `nanoseconds`, none if that is not positive.
-timespec PollTimeout(long long nanoseconds);
 
 // The variable's value; empty where it is unset.
 std::string EnvironmentValue(const char* name);

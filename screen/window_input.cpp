@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 
 #include "backend.h"
@@ -71,14 +72,8 @@ void ReportPointer(ScreenWindow& window, const Placement& placement, bool active
 }
 
 long long MonotonicNow() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-
-timespec PollTimeout(long long nanoseconds) {
-    const long long wait = nanoseconds > 0 ? nanoseconds : 0;
-    return {static_cast<time_t>(wait / 1000000000LL), static_cast<long>(wait % 1000000000LL)};
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count();
 }
 
 std::string EnvironmentValue(const char* name) {

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "../backend.h"
-#include "../close_signal.h"
-#include "../readable_wait.h"
+#include "../posix/close_signal.h"
+#include "../posix/readable_wait.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assets/icon.h"
-#include "screen/close_signal.h"
-#include "screen/readable_wait.h"
+#include "screen/posix/close_signal.h"
+#include "screen/posix/readable_wait.h"
 #include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 

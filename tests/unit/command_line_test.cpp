@@ -11,20 +11,30 @@ namespace {
 
 constexpr char SCALE_VARIABLE[] = "KESTRUM_SCALE";
 
+// The scale variable as getenv reads it; nullptr unsets it. Windows keeps
+// no empty variable: setting one to "" unsets it there.
+void SetScaleVariable(const char* value) {
+#ifdef _WIN32
+    _putenv_s(SCALE_VARIABLE, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        setenv(SCALE_VARIABLE, value, 1);
+    } else {
+        unsetenv(SCALE_VARIABLE);
+    }
+#endif
+}
+
 class CommandLineTest : public CalculatorTest {
   protected:
     void TearDown() override {
-        unsetenv(SCALE_VARIABLE);
+        SetScaleVariable(nullptr);
         SetWindowScale(0);
     }
 
     // The scale the window opens with after reading `arguments`.
     static int ScaleAfter(std::vector<std::string> arguments, const char* variable) {
-        if (variable != nullptr) {
-            setenv(SCALE_VARIABLE, variable, 1);
-        } else {
-            unsetenv(SCALE_VARIABLE);
-        }
+        SetScaleVariable(variable);
         arguments.insert(arguments.begin(), "kestrum");
         std::vector<char*> argv;
         for (std::string& argument : arguments) {

@@ -1,12 +1,5 @@
-#include <cfenv>
-
 #include "calculator_fixture.h"
 #include "screen/screen.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <fpu_control.h>
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -29,23 +22,8 @@ TEST_F(ProgramTest, EachPassSleepsTenMilliseconds) {
     EXPECT_EQ(MemoryWindow().sleptMilliseconds, 50);
 }
 
-TEST(InitRuntime, SetsTheFloatingPointUnitForExtendedRoundToNearest) {
-    std::fesetround(FE_UPWARD);
-#if defined(__x86_64__) || defined(__i386__)
-    // Exceptions stay masked here: flags left by earlier tests would trap at once.
-    fpu_control_t control = _FPU_SINGLE | _FPU_RC_ZERO | 0x3F;
-    _FPU_SETCW(control);
-    _mm_setcsr(_MM_ROUND_UP | _MM_MASK_MASK);
-#endif
-    InitRuntime(0, nullptr);
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-#if defined(__x86_64__) || defined(__i386__)
-    _FPU_GETCW(control);
-    EXPECT_EQ(control & 0x0F3F, _FPU_EXTENDED | _FPU_RC_NEAREST | 0x3F);
-    EXPECT_EQ(_mm_getcsr() & (_MM_ROUND_MASK | _MM_MASK_MASK), _MM_ROUND_NEAREST | _MM_MASK_MASK);
-#endif
-}
-
+// A death test runs in a child process, which the browser has none of.
+#if GTEST_HAS_DEATH_TEST
 using ProgramDeathTest = CalculatorTest;
 
 TEST_F(ProgramDeathTest, QuitKeysEndWithStatusZeroWhateverWasTyped) {
@@ -93,5 +71,6 @@ TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
         },
         ::testing::ExitedWithCode(3), "");
 }
+#endif
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <poll.h>
 
-#include "window.h"
+#include "poll_timeout.h"
+#include "screen/window.h"
 
 ReadableDescriptors WaitUntilReadable(const WatchedDescriptors& watched, long long wake) {
     // ppoll passes over a negative descriptor.
