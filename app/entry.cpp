@@ -37,12 +37,12 @@ void ShowNumber(int field, int32_t value) {
 }
 
 void HeightFromWidth() {
-    heightValue = ScaleRound(ratioH, ratioW, widthValue);
+    ComputeHeight();
     ShowNumber(FIELD_HEIGHT, heightValue);
 }
 
 void WidthFromHeight() {
-    widthValue = ScaleRound(ratioW, ratioH, heightValue);
+    ComputeWidth();
     ShowNumber(FIELD_WIDTH, widthValue);
 }
 
@@ -110,7 +110,7 @@ bool HasControlByte(const std::string& text) {
 }
 
 void CopyDimensions() {
-    WriteClipboard(FormatInt(widthValue) + "x" + FormatInt(heightValue));
+    WriteClipboard(DimensionsText());
 }
 
 // A pair or a decimal ratio carries a proportion; any other text is taken
@@ -220,6 +220,18 @@ void ApplyEntry() {
         default:
             break;
     }
+}
+
+void ComputeHeight() {
+    heightValue = ScaleRound(ratioH, ratioW, widthValue);
+}
+
+void ComputeWidth() {
+    widthValue = ScaleRound(ratioW, ratioH, heightValue);
+}
+
+std::string DimensionsText() {
+    return FormatInt(widthValue) + "x" + FormatInt(heightValue);
 }
 
 // The width follows from the rounded height, so a ratio change can move it.
