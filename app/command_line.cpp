@@ -142,9 +142,11 @@ std::string FullName(Option option) {
 }
 
 // As in other GNU programs, a long option may be shortened to any prefix
-// that names one option only; `begun` lists every option the prefix begins.
-const OptionName* FindOption(const std::string& name, std::string& begun) {
+// that names one option only; where it begins several, `ambiguity` lists
+// them.
+const OptionName* FindOption(const std::string& name, std::string& ambiguity) {
     const OptionName* found = nullptr;
+    std::string begun;
     int matches = 0;
     for (const OptionName& option : OPTIONS) {
         if (!name.empty() && std::strncmp(option.name, name.c_str(), name.size()) == 0) {
@@ -152,6 +154,9 @@ const OptionName* FindOption(const std::string& name, std::string& begun) {
             found = &option;
             ++matches;
         }
+    }
+    if (matches > 1) {
+        ambiguity = begun;
     }
     return matches == 1 ? found : nullptr;
 }
@@ -186,9 +191,11 @@ struct Reading {
     bool given[static_cast<int>(Option::Count)] = {};
     int scale = 0;
     int32_t multiple = 1;
-
-    bool Has(Option option) const { return given[static_cast<int>(option)]; }
 };
+
+bool Given(const Reading& reading, Option option) {
+    return reading.given[static_cast<int>(option)];
+}
 
 bool TakeValue(Option option, const std::string& value, Reading& reading) {
     switch (option) {
@@ -213,7 +220,7 @@ bool TakeValue(Option option, const std::string& value, Reading& reading) {
 // A size needs a ratio and one side; a reduction stands alone.
 void CheckAnswerOptions(const Reading& reading) {
     const auto together = [&](Option first, Option second) {
-        if (reading.Has(first) && reading.Has(second)) {
+        if (Given(reading, first) && Given(reading, second)) {
             Refuse("options " + FullName(first) + " and " + FullName(second) +
                    " do not go together");
         }
@@ -222,15 +229,16 @@ void CheckAnswerOptions(const Reading& reading) {
         together(Option::Reduce, other);
     }
     together(Option::Width, Option::Height);
-    const bool side = reading.Has(Option::Width) || reading.Has(Option::Height);
+    const bool side = Given(reading, Option::Width) || Given(reading, Option::Height);
     for (const Option needsSide : {Option::Ratio, Option::Multiple}) {
-        if (reading.Has(needsSide) && !side) {
+        if (Given(reading, needsSide) && !side) {
             Refuse("option " + FullName(needsSide) + " needs " + FullName(Option::Width) + " or " +
                    FullName(Option::Height));
         }
     }
-    if (side && !reading.Has(Option::Ratio)) {
-        Refuse("option " + FullName(reading.Has(Option::Width) ? Option::Width : Option::Height) +
+    if (side && !Given(reading, Option::Ratio)) {
+        Refuse("option " +
+               FullName(Given(reading, Option::Width) ? Option::Width : Option::Height) +
                " needs " + FullName(Option::Ratio));
     }
 }
@@ -239,13 +247,13 @@ void CheckAnswerOptions(const Reading& reading) {
 // answer; returns where they did not.
 void AnswerIfAsked(const Reading& reading) {
     CheckAnswerOptions(reading);
-    if (reading.Has(Option::Reduce)) {
+    if (Given(reading, Option::Reduce)) {
         Answer(RatioText() + "\n");
     }
-    if (!reading.Has(Option::Width) && !reading.Has(Option::Height)) {
+    if (!Given(reading, Option::Width) && !Given(reading, Option::Height)) {
         return;
     }
-    activeField = reading.Has(Option::Height) ? FIELD_HEIGHT : FIELD_WIDTH;
+    activeField = Given(reading, Option::Height) ? FIELD_HEIGHT : FIELD_WIDTH;
     const std::string other = activeField == FIELD_HEIGHT ? "the width" : "the height";
     switch (ComputeOtherSide(reading.multiple)) {
         case SideRange::Within:
@@ -273,13 +281,13 @@ void ReadCommandLine(int argc, char** argv) {
         }
         const bool isShort = argument[1] != '-';
         const size_t equals = isShort ? std::string::npos : argument.find('=');
-        std::string begun;
+        std::string ambiguity;
         const OptionName* option =
             isShort ? (argument.size() == 2 ? FindShortOption(argument[1]) : nullptr)
-                    : FindOption(argument.substr(2, equals - 2), begun);
+                    : FindOption(argument.substr(2, equals - 2), ambiguity);
         if (option == nullptr) {
-            RefuseWithHint(begun.find(" or ") != std::string::npos
-                               ? "option '" + argument + "' is ambiguous: it may be " + begun
+            RefuseWithHint(!ambiguity.empty()
+                               ? "option '" + argument + "' is ambiguous: it may be " + ambiguity
                                : "unrecognized option '" + argument + "'");
         }
         const std::string fullName = FullName(option->option);
