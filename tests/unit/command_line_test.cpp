@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculator_fixture.h"
@@ -26,13 +27,7 @@ class CommandLineTest : public CalculatorTest {
         } else {
             unsetenv(SCALE_VARIABLE);
         }
-        arguments.insert(arguments.begin(), "kestrum");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        ReadCommandLine(static_cast<int>(arguments.size()), argv.data());
+        Read(std::move(arguments));
         StartUp();
         return MemoryWindow().window->scale;
     }
@@ -41,6 +36,11 @@ class CommandLineTest : public CalculatorTest {
     // a death test reads what the program said before it ended.
     static void AnswerOnStandardError(std::vector<std::string> arguments) {
         dup2(STDERR_FILENO, STDOUT_FILENO);
+        Read(std::move(arguments));
+    }
+
+    // ReadCommandLine given `arguments` after the program's name.
+    static void Read(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "kestrum");
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
