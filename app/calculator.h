@@ -83,3 +83,9 @@ void HandleSelectionKey();
 void HandleEntry();
 void ApplyEntry();
 void RecalcFromRatio();
+// The height from the width and the ratio, and the width from the height:
+// the arithmetic of every recalculation, with nothing drawn.
+void ComputeHeight();
+void ComputeWidth();
+// The width and the height as Ctrl+C copies them: 1920x1080.
+std::string DimensionsText();

@@ -1,11 +1,9 @@
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "calculator.h"
 #include "numbers.h"
+#include "proportion_text.h"
 #include "screen/codepage.h"
 #include "screen/screen.h"
 
@@ -39,12 +37,12 @@ void ShowNumber(int field, int32_t value) {
 }
 
 void HeightFromWidth() {
-    heightValue = ScaleRound(ratioH, ratioW, widthValue);
+    ComputeHeight();
     ShowNumber(FIELD_HEIGHT, heightValue);
 }
 
 void WidthFromHeight() {
-    widthValue = ScaleRound(ratioW, ratioH, heightValue);
+    ComputeWidth();
     ShowNumber(FIELD_WIDTH, widthValue);
 }
 
@@ -58,157 +56,8 @@ void StartEntry(std::string text) {
     entryText = std::move(text);
 }
 
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string Trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsWhiteSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
-bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-// A pasted number: its digits as one integer, point left out, and how many
-// of them follow the point.
-struct PastedNumber {
-    uint64_t digits = 0;
-    int decimals = 0;
-    bool hasPoint = false;
-};
-
-// A number of this many digits no box could show, even reduced: refused
-// before it could overflow.
-constexpr uint64_t TOO_MANY_DIGITS = 1000000000000000000;  // 10^18
-
-bool TimesTen(uint64_t& number) {
-    if (number >= TOO_MANY_DIGITS / 10) {
-        return false;
-    }
-    number *= 10;
-    return true;
-}
-
-// Reads digits, optionally a point and more digits, from `at`; gives the
-// length read, 0 where no number starts or it has too many digits.
-size_t ReadNumber(const std::string& text, size_t at, PastedNumber& number) {
-    number = {};
-    size_t end = at;
-    for (; end < text.size(); ++end) {
-        if (text[end] == '.' && !number.hasPoint && end > at && end + 1 < text.size() &&
-            IsDigit(text[end + 1])) {
-            number.hasPoint = true;
-            continue;
-        }
-        if (!IsDigit(text[end])) {
-            break;
-        }
-        if (!TimesTen(number.digits)) {
-            return 0;
-        }
-        number.digits += static_cast<uint64_t>(text[end] - '0');
-        if (number.hasPoint) {
-            ++number.decimals;
-        }
-    }
-    return end - at;
-}
-
-size_t SkipWhiteSpace(const std::string& text, size_t at) {
-    while (at < text.size() && IsWhiteSpace(text[at])) {
-        ++at;
-    }
-    return at;
-}
-
-// Reads "1920x1080", "16:9", "2.39 : 1" and the like: two numbers joined by
-// x, X, ×, :, /, a comma or white space, with white space allowed around the
-// joiner.
-bool ReadPair(const std::string& utf8, PastedNumber& first, PastedNumber& second) {
-    size_t at = ReadNumber(utf8, 0, first);
-    if (at == 0) {
-        return false;
-    }
-    const size_t spaceStart = at;
-    at = SkipWhiteSpace(utf8, at);
-    bool joined = at > spaceStart;
-    static const char* const JOINERS[] = {"x", "X", "\xC3\x97", ":", "/", ","};
-    for (const char* joiner : JOINERS) {
-        const size_t length = std::char_traits<char>::length(joiner);
-        if (utf8.compare(at, length, joiner) == 0) {
-            at = SkipWhiteSpace(utf8, at + length);
-            joined = true;
-            break;
-        }
-    }
-    const size_t secondLength = ReadNumber(utf8, at, second);
-    return joined && secondLength != 0 && at + secondLength == utf8.size();
-}
-
 bool IsRatioField(int field) {
     return field == FIELD_RATIO_W || field == FIELD_RATIO_H;
-}
-
-// Scales the number with fewer decimals by ten until both have as many, so
-// that their quotient is that of the pasted ones.
-bool ToSameScale(PastedNumber& first, PastedNumber& second) {
-    PastedNumber& fewer = first.decimals < second.decimals ? first : second;
-    const int decimals = std::max(first.decimals, second.decimals);
-    for (; fewer.decimals < decimals; ++fewer.decimals) {
-        if (!TimesTen(fewer.digits)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What a paste of a size or a ratio sets. A ratio leaves the sizes to follow.
-struct PastedProportion {
-    uint64_t ratioWidth = 0;
-    uint64_t ratioHeight = 0;
-    bool isSize = false;
-    uint64_t width = 0;
-    uint64_t height = 0;
-};
-
-// Two whole numbers are a size pasted into the width or height box and a
-// ratio pasted into a ratio box, which takes them as they stand; numbers
-// with a decimal point are a ratio wherever they are pasted, and a single
-// one pasted into a ratio box is that number to 1. A size and a decimal
-// ratio are reduced to lowest terms. False for any other text.
-bool ReadProportion(const std::string& pasted, PastedProportion& proportion) {
-    PastedNumber first;
-    PastedNumber second;
-    if (!ReadPair(pasted, first, second)) {
-        if (!IsRatioField(activeField) || ReadNumber(pasted, 0, first) != pasted.size() ||
-            !first.hasPoint) {
-            return false;
-        }
-        second = {1, 0, false};
-    }
-    const bool decimal = first.hasPoint || second.hasPoint;
-    proportion.isSize = !decimal && !IsRatioField(activeField);
-    if (!ToSameScale(first, second)) {
-        proportion = {};  // refused: no box can show either number
-        return true;
-    }
-    proportion.width = first.digits;
-    proportion.height = second.digits;
-    const uint64_t divisor =
-        (decimal || proportion.isSize) ? std::gcd(first.digits, second.digits) : 1;
-    // A zero divides by nothing; the box check below refuses it.
-    proportion.ratioWidth = divisor == 0 ? 0 : first.digits / divisor;
-    proportion.ratioHeight = divisor == 0 ? 0 : second.digits / divisor;
-    return true;
 }
 
 // Each number must be one an entry can hold, and no ratio may be 0.
@@ -261,7 +110,7 @@ bool HasControlByte(const std::string& text) {
 }
 
 void CopyDimensions() {
-    WriteClipboard(FormatInt(widthValue) + "x" + FormatInt(heightValue));
+    WriteClipboard(DimensionsText());
 }
 
 // A pair or a decimal ratio carries a proportion; any other text is taken
@@ -277,7 +126,7 @@ void PasteEntry(const std::string& clipboard) {
     }
     const std::string pasted = Trimmed(clipboard);
     PastedProportion proportion;
-    if (ReadProportion(pasted, proportion)) {
+    if (ReadProportion(pasted, IsRatioField(activeField), proportion)) {
         if (FitsTheBoxes(proportion)) {
             ApplyProportion(proportion);
         }
@@ -371,6 +220,18 @@ void ApplyEntry() {
         default:
             break;
     }
+}
+
+void ComputeHeight() {
+    heightValue = ScaleRound(ratioH, ratioW, widthValue);
+}
+
+void ComputeWidth() {
+    widthValue = ScaleRound(ratioW, ratioH, heightValue);
+}
+
+std::string DimensionsText() {
+    return FormatInt(widthValue) + "x" + FormatInt(heightValue);
 }
 
 // The width follows from the rounded height, so a ratio change can move it.

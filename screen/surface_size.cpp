@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scale.h"
+
 namespace {
 
 int CeilingDivision(int dividend, int divisor) {
@@ -50,7 +52,8 @@ SurfaceSize SizeSurface(const SurfaceScales& scales) {
         }
     } else {
         const int desktopFactor =
-            fractional ? std::max(1, scale120 / SCALE_DENOMINATOR) : outputScale;
+            fractional ? NearestWholeScale(static_cast<double>(scale120) / SCALE_DENOMINATOR)
+                       : outputScale;
         const int factor = scales.userScale > 0 ? scales.userScale : desktopFactor;
         const int width = pictureWidth * factor;
         const int height = pictureHeight * factor;

@@ -35,9 +35,9 @@ struct SurfaceSize {
 };
 
 // Outside full screen, the picture at the user's factor, else the desktop's
-// scale (a fractional one rounded down); where the output scale does not
-// divide it, the surface takes the picture's pixels as they are and the
-// compositor scales them up. In full screen, the picture at the largest
+// scale (a fractional one to the nearest whole factor); where the output
+// scale does not divide it, the surface takes the picture's pixels as they
+// are and the compositor scales them up. In full screen, the picture at the largest
 // whole factor the output's pixels hold, and no more than that: the
 // compositor centres a full-screen surface smaller than the output on
 // black, so the bars are never drawn or sent.

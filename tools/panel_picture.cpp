@@ -20,9 +20,10 @@
 
 namespace {
 
-// 1920, Tab, Tab, 16, Tab, 9: one key a pass, as the window queues them.
+// Tab, Tab, 16, Tab, 9, Tab, 1920: one key a pass, as the window queues
+// them.
 void TypeTheWorkedExample() {
-    for (const char* key : {"1", "9", "2", "0", "\t", "\t", "1", "6", "\t", "9"}) {
+    for (const char* key : {"\t", "\t", "1", "6", "\t", "9", "\t", "1", "9", "2", "0"}) {
         TypeKey(key);
         RunPass();
     }

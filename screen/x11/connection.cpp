@@ -12,6 +12,7 @@
 #include "assets/icon.h"
 #include "screen/posix/close_signal.h"
 #include "screen/posix/readable_wait.h"
+#include "screen/scale.h"
 #include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 
@@ -171,9 +172,9 @@ Display* OpenDisplayQuietly(std::string& complaint) {
 }
 
 // GDK_SCALE when the user set it, else the resource database's Xft.dpi in
-// whole multiples of 96.
+// multiples of 96, each to the nearest whole factor.
 int DesktopScale(Display* display) {
-    const int gdkScale = ParseScale(EnvironmentValue("GDK_SCALE"));
+    const int gdkScale = ParseDesktopScale(EnvironmentValue("GDK_SCALE"));
     if (gdkScale != 0) {
         return gdkScale;
     }
@@ -189,7 +190,7 @@ int DesktopScale(Display* display) {
     if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
         value.addr != nullptr) {
         const double dpi = std::atof(value.addr);
-        scale = std::clamp(static_cast<int>(dpi / DESKTOP_DPI), MIN_SCALE, MAX_SCALE);
+        scale = NearestWholeScale(dpi / DESKTOP_DPI);
     }
     if (database != nullptr) {
         XrmDestroyDatabase(database);

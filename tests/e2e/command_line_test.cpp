@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,7 +75,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     const std::string version = std::string("kestrum ") + KESTRUM_VERSION + "\n";
     const Case cases[] = {
         {{"--help"}, "Usage: kestrum [OPTION]...\n"},
-        {{"--he"}, "Usage: kestrum [OPTION]...\n"},  // a long option may be shortened
+        {{"--hel"}, "Usage: kestrum [OPTION]...\n"},  // a long option may be shortened
         {{"--scale", "3", "--help"}, "Usage: kestrum [OPTION]...\n"},
         {{"--help", "--bogus"}, "Usage: kestrum [OPTION]...\n"},  // read left to right
         {{"--version"}, version.c_str()},
@@ -103,11 +107,29 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndKey) {
     const std::string help = RunKestrum({"--help"}, STDOUT).output;
-    for (const char* line :
-         {"\n  --scale N ", "\n  Tab, Down, Enter ", "\n  Shift+Tab, Up ", "\n  Escape ",
-          "\n  Backspace ", "\n  Ctrl+C ", "\n  Ctrl+V ", "\n  Alt+Enter ", "\n  q, Q, Alt+F4 ",
-          "close button", "\n  -h, --help ", "\n  -V, --version ", " 1920x1080 ", "2.39:1",
-          "KESTRUM_SCALE"}) {
+    for (const char* line : {"\n  --scale N ",
+                             "\n  Tab, Down, Enter ",
+                             "\n  Shift+Tab, Up ",
+                             "\n  Escape ",
+                             "\n  Backspace ",
+                             "\n  Ctrl+C ",
+                             "\n  Ctrl+V ",
+                             "\n  Alt+Enter ",
+                             "\n  q, Q, Alt+F4 ",
+                             "close button",
+                             "\n  -h, --help ",
+                             "\n  -V, --version ",
+                             " 1920x1080 ",
+                             "2.39:1",
+                             "KESTRUM_SCALE",
+                             "\n  --ratio W:H ",
+                             "\n  --width N ",
+                             "\n  --height N ",
+                             "\n  --multiple N ",
+                             "\n  --reduce WxH ",
+                             "recomputes the width from the rounded height",
+                             "2.39 typed is 2",
+                             "untouched counts as 1"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }
@@ -127,6 +149,9 @@ TEST(CommandLine, MistakesGoToStandardErrorWithStatusTwo) {
         {{"--", "--help"}, std::string("kestrum: unexpected argument '--help'\n") + HINT},
         {{"--scale", "2", "extra"}, std::string("kestrum: unexpected argument 'extra'\n") + HINT},
         {{"--version=2"}, std::string("kestrum: option '--version' takes no value\n") + HINT},
+        {{"--he"},
+         std::string("kestrum: option '--he' is ambiguous: it may be '--help' or '--height'\n") +
+             HINT},
         {{"--scale"}, "kestrum: option '--scale' needs a value, a whole number from 1 to 8\n"},
         {{"--scale", "0"}, "kestrum: invalid scale '0': it must be a whole number from 1 to 8\n"},
         {{"--scale", "9"}, "kestrum: invalid scale '9': it must be a whole number from 1 to 8\n"},
@@ -142,6 +167,154 @@ TEST(CommandLine, MistakesGoToStandardErrorWithStatusTwo) {
         EXPECT_EQ(err.output, c.message) << Shown(c.arguments);
         EXPECT_EQ(RunKestrum(c.arguments, STDOUT).output, "") << Shown(c.arguments);
     }
+}
+
+constexpr char SIZES[] = "a whole number from 1 to 2147483647";
+constexpr char TWO_NUMBERS[] = "two whole numbers from 1 to 2147483647, such as ";
+const std::string RATIOS =
+    std::string(TWO_NUMBERS) + "16:9, or numbers with a decimal point, such as 2.39:1 or 2.39";
+const std::string REDUCIBLE =
+    std::string(TWO_NUMBERS) + "1366x768, or numbers with a decimal point, such as 2.39:1";
+
+std::string Invalid(const std::string& noun, const std::string& value, const std::string& wanted) {
+    return "kestrum: invalid " + noun + " '" + value + "': it must be " + wanted + "\n";
+}
+
+// Each answer and each refusal, on one line of the stream it belongs to.
+TEST(CommandLine, AnswersWithoutAWindow) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // on standard output where the status is 0, else on standard error
+    };
+    const Case cases[] = {
+        {{"--ratio", "16:9", "--width", "1280"}, 0, "1280x720\n"},
+        {{"--ratio=16:9", "--height=1080"}, 0, "1920x1080\n"},
+        {{"--height", "1080", "--ratio", "16:9"}, 0, "1920x1080\n"},  // the ratio comes first
+        {{"--ratio", "16:9", "--width", "1000"}, 0, "1000x562\n"},    // 562.5, halves to even
+        {{"--ratio", "6:7", "--width", "27"}, 0, "27x31\n"},          // 31.5 in 64-bit significands
+        {{"--ratio", "2.39:1", "--width", "3840"}, 0, "3840x1607\n"},  // 239 : 100
+        {{"--ratio", "2.39", "--width", "3840"}, 0, "3840x1607\n"},
+        {{"--ratio", " 1.85 : 1 ", "--height", "1080"}, 0, "1998x1080\n"},
+        {{"--ratio", "32:18", "--width", "1000"}, 0, "1000x562\n"},
+        {{"--ratio", "2147483647:1", "--height", "1"}, 0, "2147483647x1\n"},
+        // --multiple: the side computed, to the nearest multiple; halves to the even one
+        {{"--ratio", "16:9", "--width", "1100", "--multiple", "2"}, 0, "1100x620\n"},    // 619
+        {{"--ratio", "16:9", "--width", "1104", "--multiple", "2"}, 0, "1104x620\n"},    // 621
+        {{"--ratio", "2.39:1", "--width", "1920", "--multiple", "8"}, 0, "1920x800\n"},  // 803
+        {{"--ratio", "2.39:1", "--width", "3840", "--multiple", "16"}, 0, "3840x1600\n"},
+        {{"--ratio", "16:9", "--width", "1920", "--multiple", "16"}, 0, "1920x1088\n"},  // 1080
+        {{"--ratio", "16:9", "--width", "1000", "--multiple", "16"}, 0, "1000x560\n"},
+        {{"--ratio", "2.39:1", "--height", "1000", "--multiple", "16"}, 0, "2384x1000\n"},
+        {{"--multiple", "1", "--ratio", "16:9", "--width", "1000"}, 0, "1000x562\n"},
+        // --reduce: lowest terms and the quotient to four places
+        {{"--reduce", "1920x1080"}, 0, "16:9 1.7778\n"},
+        {{"--reduce", "1366x768"}, 0, "683:384 1.7786\n"},
+        {{"--reduce", "4096x2160"}, 0, "256:135 1.8963\n"},
+        {{"--reduce", "1920 \xC3\x97 1080"}, 0, "16:9 1.7778\n"},
+        {{"--reduce", "2.39:1"}, 0, "239:100 2.3900\n"},
+        {{"--reduce", "1:3"}, 0, "1:3 0.3333\n"},
+        {{"--reduce", "1:20000"}, 0, "1:20000 0.0000\n"},  // 0.00005, halves to even
+        {{"--reduce", "3:20000"}, 0, "3:20000 0.0002\n"},  // 0.00015
+        // values that are none
+        {{"--ratio", "16:9", "--width", "0"}, 2, Invalid("width", "0", SIZES)},
+        {{"--ratio", "16:9", "--height", "-1080"}, 2, Invalid("height", "-1080", SIZES)},
+        {{"--ratio", "16:9", "--width", "2147483648"}, 2, Invalid("width", "2147483648", SIZES)},
+        {{"--ratio", "16:9", "--width", "12.5"}, 2, Invalid("width", "12.5", SIZES)},
+        {{"--ratio", "16:9", "--width", "1280px"}, 2, Invalid("width", "1280px", SIZES)},
+        {{"--ratio", "16:9", "--width", ""}, 2, Invalid("width", "", SIZES)},
+        {{"--ratio", "16:0", "--width", "5"}, 2, Invalid("ratio", "16:0", RATIOS)},
+        {{"--ratio", "-16:9", "--width", "5"}, 2, Invalid("ratio", "-16:9", RATIOS)},
+        {{"--ratio", "4294967296:1", "--width", "5"}, 2, Invalid("ratio", "4294967296:1", RATIOS)},
+        {{"--ratio", "wide", "--width", "5"}, 2, Invalid("ratio", "wide", RATIOS)},
+        {{"--ratio", "16", "--width", "5"}, 2, Invalid("ratio", "16", RATIOS)},
+        {{"--ratio", "16:9", "--width", "5", "--multiple", "0"},
+         2,
+         Invalid("multiple", "0", SIZES)},
+        {{"--reduce", "0x768"}, 2, Invalid("size", "0x768", REDUCIBLE)},
+        {{"--reduce", "4294967296x2160"}, 2, Invalid("size", "4294967296x2160", REDUCIBLE)},
+        {{"--reduce", "1920"}, 2, Invalid("size", "1920", REDUCIBLE)},
+        {{"--ratio", "16:9", "--width"},
+         2,
+         std::string("kestrum: option '--width' needs a value, ") + SIZES + "\n"},
+        {{"--width", "5", "--ratio"},
+         2,
+         "kestrum: option '--ratio' needs a value, " + RATIOS + "\n"},
+        {{"--reduce"}, 2, "kestrum: option '--reduce' needs a value, " + REDUCIBLE + "\n"},
+        // options that do not make a question
+        {{"--width", "1280"}, 2, "kestrum: option '--width' needs '--ratio'\n"},
+        {{"--ratio", "16:9"}, 2, "kestrum: option '--ratio' needs '--width' or '--height'\n"},
+        {{"--multiple", "8"}, 2, "kestrum: option '--multiple' needs '--width' or '--height'\n"},
+        {{"--ratio", "16:9", "--width", "1", "--height", "1"},
+         2,
+         "kestrum: options '--width' and '--height' do not go together\n"},
+        {{"--reduce", "16:9", "--width", "5"},
+         2,
+         "kestrum: options '--reduce' and '--width' do not go together\n"},
+        // answers beyond 1 to 2147483647
+        {{"--ratio", "3:1", "--width", "1"}, 1, "kestrum: the height comes to less than 1\n"},
+        {{"--ratio", "16:9", "--width", "3", "--multiple", "8"},
+         1,
+         "kestrum: the height comes to less than 1\n"},
+        {{"--ratio", "99999:1", "--height", "99999"},
+         1,
+         "kestrum: the width comes to more than 2147483647\n"},
+        {{"--ratio", "1:1", "--width", "2147483647", "--multiple", "2"},
+         1,
+         "kestrum: the height comes to more than 2147483647\n"},
+    };
+    for (const Case& c : cases) {
+        const Finished out = RunKestrum(c.arguments, STDOUT);
+        const Finished err = RunKestrum(c.arguments, STDERR);
+        EXPECT_EQ(out.status, c.status) << Shown(c.arguments) << ": " << err.output;
+        EXPECT_EQ(c.status == 0 ? out.output : err.output, c.output) << Shown(c.arguments);
+        EXPECT_EQ(c.status == 0 ? err.output : out.output, "") << Shown(c.arguments);
+    }
+}
+
+// The dynamic linker's log of each object it loads, from every file in
+// `directory`: the shell that starts the program logs there too.
+std::string LoaderLog(const std::string& directory) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        std::ifstream log(entry.path());
+        text.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        std::filesystem::remove(entry.path());
+    }
+    return text;
+}
+
+// No display, no Wayland socket where one would be looked for, and no
+// module of a window system loaded: the answer needs none.
+TEST(CommandLine, AnAnswerLoadsNoWindowSystem) {
+    char directory[] = "/tmp/kestrum-answer-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string logs = std::string(directory) + "/logs";
+    std::filesystem::create_directory(logs);
+    const std::vector<std::string> environment = {std::string("XDG_RUNTIME_DIR=") + directory,
+                                                  "LD_DEBUG=files",
+                                                  "LD_DEBUG_OUTPUT=" + logs + "/ld"};
+    const std::string programLoaded = std::string("needed by ") + KESTRUM_BINARY + " ";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--ratio", "16:9", "--width", "1280"},
+          std::vector<std::string>{"--reduce", "1366x768"},
+          std::vector<std::string>{"--ratio", "3:1", "--width", "1"},
+          std::vector<std::string>{"--width", "0"}}) {
+        const Finished run = RunKestrum(arguments, "2>&1", environment);
+        EXPECT_NE(run.status, ChildProcess::TIMED_OUT) << Shown(arguments);
+        EXPECT_EQ(run.output.find(CANNOT_OPEN), std::string::npos) << run.output;
+        const std::string log = LoaderLog(logs);
+        EXPECT_NE(log.find(programLoaded), std::string::npos)
+            << "the dynamic linker logged nothing the program loaded:\n"
+            << log;
+        for (const char* windowSystem :
+             {"kestrum-x11.so", "kestrum-wayland.so", "libX11", "libxcb", "libwayland"}) {
+            EXPECT_EQ(log.find(windowSystem), std::string::npos)
+                << windowSystem << " loaded for" << Shown(arguments) << ":\n"
+                << log;
+        }
+    }
+    std::filesystem::remove_all(directory);
 }
 
 // These go on to open the window, which without a display fails.

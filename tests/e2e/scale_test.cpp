@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"Environment", {}, {"KESTRUM_SCALE=2"}, "", 2, false},
         SourceCase{"EnvironmentBeforeDesktop", {}, {"KESTRUM_SCALE=1"}, DPI_192, 1, false},
         SourceCase{"DesktopDpi", {}, {}, DPI_192, 2, false},
-        SourceCase{"DesktopDpiRoundsDown", {}, {}, "Xft.dpi:\t287\n", 2, false},
+        SourceCase{"DesktopDpiAt125PercentGivesOne", {}, {}, "Xft.dpi:\t120\n", 1, false},
+        SourceCase{"DesktopDpiAt150PercentGivesTwo", {}, {}, "Xft.dpi:\t144\n", 2, false},
+        SourceCase{"DesktopDpiToTheNearest", {}, {}, "Xft.dpi:\t287\n", 3, false},
         SourceCase{"DesktopDpiAmongOtherResources",
                    {},
                    {},
@@ -166,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"GdkScale", {}, {"GDK_SCALE=2"}, "", 2, false},
         SourceCase{"GdkScaleBeforeDesktopDpi", {}, {"GDK_SCALE=3"}, DPI_192, 3, false},
         SourceCase{"GdkScaleOutOfRangePassedOver", {}, {"GDK_SCALE=9"}, DPI_192, 2, false},
+        SourceCase{"GdkScaleAt150PercentGivesTwo", {}, {"GDK_SCALE=1.5"}, "", 2, false},
+        SourceCase{
+            "GdkScaleAt125PercentBeforeDesktopDpi", {}, {"GDK_SCALE=1.25"}, DPI_192, 1, false},
+        SourceCase{
+            "GdkScaleNotANumberPassedOver", {}, {"GDK_SCALE=1.5x"}, "Xft.dpi:\t144\n", 2, false},
         SourceCase{"EnvironmentOutOfRange", {}, {"KESTRUM_SCALE=9"}, "", 1, true},
         SourceCase{"EnvironmentNotANumber", {}, {"KESTRUM_SCALE=x"}, DPI_192, 2, true}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });

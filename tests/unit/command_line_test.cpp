@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calculator_fixture.h"
@@ -35,6 +37,20 @@ class CommandLineTest : public CalculatorTest {
     // The scale the window opens with after reading `arguments`.
     static int ScaleAfter(std::vector<std::string> arguments, const char* variable) {
         SetScaleVariable(variable);
+        Read(std::move(arguments));
+        StartUp();
+        return MemoryWindow().window->scale;
+    }
+
+    // Reads `arguments` with standard output sent to standard error, where
+    // a death test reads what the program said before it ended.
+    static void AnswerOnStandardError(std::vector<std::string> arguments) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        Read(std::move(arguments));
+    }
+
+    // ReadCommandLine given `arguments` after the program's name.
+    static void Read(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "kestrum");
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
@@ -42,8 +58,6 @@ class CommandLineTest : public CalculatorTest {
         }
         argv.push_back(nullptr);
         ReadCommandLine(static_cast<int>(arguments.size()), argv.data());
-        StartUp();
-        return MemoryWindow().window->scale;
     }
 };
 
@@ -72,5 +86,39 @@ TEST_F(CommandLineTest, TheOptionThenTheVariableThenTheDesktopDecide) {
             << (c.variable != nullptr ? c.variable : "unset");
     }
 }
+
+// The ratio pasted into Ratio W and the side typed into its box: the
+// command line answers with what the two boxes then show. The answer is read
+// in a death test's child process, which the browser has none of.
+#if GTEST_HAS_DEATH_TEST
+TEST_F(CommandLineTest, AnswersWhatTheWindowShows) {
+    struct Case {
+        const char* ratio;
+        int field;
+        const char* side;
+    };
+    const Case cases[] = {
+        {"16:9", FIELD_WIDTH, "1280"},      {"16:9", FIELD_HEIGHT, "1080"},
+        {"16:9", FIELD_WIDTH, "1000"},      {"6:7", FIELD_WIDTH, "27"},
+        {"3:2", FIELD_HEIGHT, "3"},         {"3:2", FIELD_HEIGHT, "5"},
+        {"2.39:1", FIELD_WIDTH, "3840"},    {"2.39", FIELD_HEIGHT, "1607"},
+        {"1.85 : 1", FIELD_HEIGHT, "1080"}, {"32:18", FIELD_WIDTH, "99999"},
+        {"4:3", FIELD_HEIGHT, "7"},
+    };
+    for (const Case& c : cases) {
+        StartUp();
+        Select(FIELD_RATIO_W);
+        MemoryWindow().clipboard = c.ratio;
+        Key("\x16");  // Ctrl+V
+        Select(c.field);
+        Type(c.side);
+        const std::string shown = BoxText(FIELD_WIDTH) + "x" + BoxText(FIELD_HEIGHT);
+        const std::string option = c.field == FIELD_WIDTH ? "--width" : "--height";
+        EXPECT_EXIT(AnswerOnStandardError({"--ratio", c.ratio, option, c.side}),
+                    ::testing::ExitedWithCode(0), ::testing::Eq(shown + "\n"))
+            << c.ratio << " " << option << " " << c.side;
+    }
+}
+#endif
 
 }  // namespace

@@ -45,20 +45,20 @@ void ExpectSize(const SizeCase& c) {
     EXPECT_EQ(size.placement.top, c.top) << c.what;
 }
 
-// The desktop's fractional scale rounded down to a whole factor for the
-// picture; the surface as large as the screen shows that picture, rounded
-// up, and its buffer the pixels that covers, rounded to the nearest.
-TEST(SizeSurface, FractionalScalesGiveTheWholeFactorBelowAndTheViewportAbove) {
+// The desktop's fractional scale to the nearest whole factor for the
+// picture, halves up; the surface as large as the screen shows that picture,
+// rounded up, and its buffer the pixels that covers, rounded to the nearest.
+TEST(SizeSurface, FractionalScalesGiveTheNearestWholeFactorAndTheViewportTheRest) {
     const SizeCase cases[] = {
         {"1.0", 0, 1, 120, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0},
         {"1.25", 0, 1, 150, 0, 0, 256, 192, 320, 240, 1, 1, 0, 0},
-        {"1.5", 0, 1, 180, 0, 0, 214, 160, 321, 240, 1, 1, 0, 0},
-        {"1.75", 0, 1, 210, 0, 0, 183, 138, 320, 242, 1, 1, 0, 1},
+        {"1.5", 0, 1, 180, 0, 0, 427, 320, 641, 480, 1, 2, 0, 0},
+        {"1.75", 0, 1, 210, 0, 0, 366, 275, 641, 481, 1, 2, 0, 0},
         {"2.0", 0, 1, 240, 0, 0, 320, 240, 640, 480, 1, 2, 0, 0},
         {"2.25", 0, 1, 270, 0, 0, 285, 214, 641, 482, 1, 2, 0, 1},
-        {"2.5", 0, 1, 300, 0, 0, 256, 192, 640, 480, 1, 2, 0, 0},
+        {"2.5", 0, 1, 300, 0, 0, 384, 288, 960, 720, 1, 3, 0, 0},
         {"3.0", 0, 1, 360, 0, 0, 320, 240, 960, 720, 1, 3, 0, 0},
-        {"1.5, the user's 2", 2, 1, 180, 0, 0, 427, 320, 641, 480, 1, 2, 0, 0},
+        {"1.5, the user's 1", 1, 1, 180, 0, 0, 214, 160, 321, 240, 1, 1, 0, 0},
         // full screen: 1920x1080 at 1.5, 2560x1440 at 1.25
         {"1.5 full screen", 0, 1, 180, 1280, 720, 854, 640, 1281, 960, 1, 4, 0, 0},
         {"1.25 full screen", 0, 1, 150, 2048, 1152, 1536, 1152, 1920, 1440, 1, 6, 0, 0},

@@ -3,11 +3,15 @@
 #include <filesystem>
 
 ::testing::AssertionResult KWinSession::Start(int outputScale) {
+    outputScale_ = outputScale;
+    return StartAtScale(std::to_string(outputScale));
+}
+
+::testing::AssertionResult KWinSession::StartAtScale(const std::string& scale) {
     ::testing::AssertionResult made = MakeRuntimeDirectory();
     if (!made) {
         return made;
     }
-    outputScale_ = outputScale;
     // The installed binary carries a file capability (to raise its limits)
     // that a container may not grant, and then cannot be run at all; a copy
     // has none.
@@ -21,6 +25,6 @@
     return StartOnSessionBus(ShellQuoted(binary) +
                                  " --virtual --socket kestrum-wayland --width 1280 --height 1024"
                                  " --scale " +
-                                 std::to_string(outputScale),
+                                 scale,
                              {"QT_QPA_PLATFORM"});
 }

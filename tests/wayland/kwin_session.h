@@ -8,6 +8,9 @@
 class KWinSession : public LoggedSession {
   public:
     ::testing::AssertionResult Start(int outputScale = 1) override;
+    // The output at a scale as KWin takes it, a fractional one such as "1.5"
+    // among them.
+    ::testing::AssertionResult StartAtScale(const std::string& scale);
     void TypeText(const std::string& /*utf8*/) override {}
     void PressKey(uint32_t /*keysym*/,
                   const std::vector<std::string>& /*modifiers*/ = {}) override {}

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "compositor_session.h"
+#include "kwin_session.h"
 #include "panel_view.h"
 #include "sway_session.h"
 #include "x_session.h"
@@ -467,6 +468,26 @@ TEST(SwayKeymaps, CopyAndPasteWhereTheLayoutHasNoLatinLetters) {
     ASSERT_TRUE(session.SetKeyboard("us", "", error)) << error;
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+// A desktop at a fractional scale shows the picture at the nearest whole
+// factor, halves up, the viewport mapping its buffer to the layout's units.
+TEST(KWinAtAFractionalScale, ShowsThePictureAtTheNearestWholeFactor) {
+    struct Case {
+        const char* scale;
+        int width;  // of the view, in the layout's units
+        int height;
+    };
+    for (const Case& c : {Case{"1.25", 256, 192}, Case{"1.5", 427, 320}}) {
+        KWinSession session;
+        ASSERT_TRUE(session.StartAtScale(c.scale));
+        ASSERT_TRUE(session.Launch());
+        View view;
+        EXPECT_TRUE(WaitFor([&] {
+            return session.FindView(view) && view.width == c.width && view.height == c.height;
+        })) << "at "
+            << c.scale << " the view is " << view.width << "x" << view.height;
+    }
 }
 
 }  // namespace
