@@ -17,43 +17,16 @@
 
 namespace x11 {
 
-const char* const ATOM_NAMES[ATOM_COUNT] = {
-    "CLIPBOARD",
-    "UTF8_STRING",
-    "TARGETS",
-    "TEXT",
-    "text/plain;charset=utf-8",
-    "INCR",
-    "KESTRUM_PASTE",
-    "WM_PROTOCOLS",
-    "WM_DELETE_WINDOW",
-    "_NET_WM_PING",
-    "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME",
-    "_NET_WM_PID",
-    "_NET_WM_ICON",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_SUPPORTED",
-    "_NET_SUPPORTING_WM_CHECK",
-    "TIMESTAMP",
-    "MULTIPLE",
-    "ATOM_PAIR",
-    "CLIPBOARD_MANAGER",
-    "SAVE_TARGETS",
-    "KESTRUM_SAVE",
-    "KESTRUM_TIME",
-    "COMPOUND_TEXT",
-};
-
 Connection connection;
 Pointer pointer;
 
 namespace {
+
+const char* const ATOM_NAMES[ATOM_COUNT] = {
+#define ATOM_NAME(index, name) name,
+    X11_ATOMS(ATOM_NAME)
+#undef ATOM_NAME
+};
 
 constexpr int DESKTOP_DPI = 96;
 constexpr int WHEEL_UP = 4;

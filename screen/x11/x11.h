@@ -29,41 +29,46 @@
 
 namespace x11 {
 
-enum AtomIndex {
-    CLIPBOARD,
-    UTF8_STRING,
-    TARGETS,
-    TEXT,
-    TEXT_PLAIN_UTF8,
-    INCR,
-    PASTE_PROPERTY,
-    WM_PROTOCOLS,
-    WM_DELETE_WINDOW,
-    NET_WM_PING,
-    NET_WM_NAME,
-    NET_WM_ICON_NAME,
-    NET_WM_PID,
-    NET_WM_ICON,
-    NET_WM_STATE,
-    NET_WM_STATE_FULLSCREEN,
-    NET_WM_STATE_MAXIMIZED_VERT,
-    NET_WM_STATE_MAXIMIZED_HORZ,
-    NET_WM_WINDOW_TYPE,
-    NET_WM_WINDOW_TYPE_NORMAL,
-    NET_SUPPORTED,
-    NET_SUPPORTING_WM_CHECK,
-    TIMESTAMP,
-    MULTIPLE,
-    ATOM_PAIR,
-    CLIPBOARD_MANAGER,
-    SAVE_TARGETS,
-    SAVE_PROPERTY,
-    TIME_PROPERTY,
-    COMPOUND_TEXT,
-    ATOM_COUNT
-};
+// The atoms the program names, each with its name on the server, in one
+// list: the index an atom is looked up by and the name it is interned by
+// cannot part.
+#define X11_ATOMS(ATOM)                                               \
+    ATOM(CLIPBOARD, "CLIPBOARD")                                      \
+    ATOM(UTF8_STRING, "UTF8_STRING")                                  \
+    ATOM(TARGETS, "TARGETS")                                          \
+    ATOM(TEXT, "TEXT")                                                \
+    ATOM(TEXT_PLAIN_UTF8, "text/plain;charset=utf-8")                 \
+    ATOM(INCR, "INCR")                                                \
+    ATOM(PASTE_PROPERTY, "KESTRUM_PASTE")                             \
+    ATOM(WM_PROTOCOLS, "WM_PROTOCOLS")                                \
+    ATOM(WM_DELETE_WINDOW, "WM_DELETE_WINDOW")                        \
+    ATOM(NET_WM_PING, "_NET_WM_PING")                                 \
+    ATOM(NET_WM_NAME, "_NET_WM_NAME")                                 \
+    ATOM(NET_WM_ICON_NAME, "_NET_WM_ICON_NAME")                       \
+    ATOM(NET_WM_PID, "_NET_WM_PID")                                   \
+    ATOM(NET_WM_ICON, "_NET_WM_ICON")                                 \
+    ATOM(NET_WM_STATE, "_NET_WM_STATE")                               \
+    ATOM(NET_WM_STATE_FULLSCREEN, "_NET_WM_STATE_FULLSCREEN")         \
+    ATOM(NET_WM_STATE_MAXIMIZED_VERT, "_NET_WM_STATE_MAXIMIZED_VERT") \
+    ATOM(NET_WM_STATE_MAXIMIZED_HORZ, "_NET_WM_STATE_MAXIMIZED_HORZ") \
+    ATOM(NET_WM_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE")                   \
+    ATOM(NET_WM_WINDOW_TYPE_NORMAL, "_NET_WM_WINDOW_TYPE_NORMAL")     \
+    ATOM(NET_SUPPORTED, "_NET_SUPPORTED")                             \
+    ATOM(NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK")         \
+    ATOM(TIMESTAMP, "TIMESTAMP")                                      \
+    ATOM(MULTIPLE, "MULTIPLE")                                        \
+    ATOM(ATOM_PAIR, "ATOM_PAIR")                                      \
+    ATOM(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                      \
+    ATOM(SAVE_TARGETS, "SAVE_TARGETS")                                \
+    ATOM(SAVE_PROPERTY, "KESTRUM_SAVE")                               \
+    ATOM(TIME_PROPERTY, "KESTRUM_TIME")                               \
+    ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")
 
-extern const char* const ATOM_NAMES[ATOM_COUNT];
+enum AtomIndex {
+#define ATOM_INDEX(index, name) index,
+    X11_ATOMS(ATOM_INDEX) ATOM_COUNT
+#undef ATOM_INDEX
+};
 
 // The server, the window on it, and what every room says to it with.
 struct Connection {
