@@ -17,10 +17,11 @@
 
 namespace x11 {
 
-Connection connection;
-Pointer pointer;
+X11Client client;
 
 namespace {
+
+Pointer& pointer = client.pointer;
 
 const char* const ATOM_NAMES[ATOM_COUNT] = {
 #define ATOM_NAME(index, name) name,
@@ -37,11 +38,11 @@ constexpr int WHEEL_DOWN = 5;
 bool AwaitServer(long long remaining) {
     // What Xlib read while flushing or waiting for a reply is there already:
     // the socket has nothing more to wake the poll with.
-    if (XQLength(connection.display) > 0) {
+    if (XQLength(client.display) > 0) {
         return true;
     }
     WatchedDescriptors watched;
-    watched.display = connection.fd;
+    watched.display = client.fd;
     watched.closeSignal = CloseSignalFd();
     return WaitUntilReadable(watched, MonotonicNow() + remaining).display;
 }
@@ -54,7 +55,7 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     items.clear();
-    if (XGetWindowProperty(connection.display, window, property, 0, limit, False, type, &actualType,
+    if (XGetWindowProperty(client.display, window, property, 0, limit, False, type, &actualType,
                            &format, &count, &remaining, &data) != Success) {
         return false;
     }
@@ -83,8 +84,8 @@ bool EndSignalled(ScreenWindow& window) {
     if (!CloseSignalCame()) {
         return false;
     }
-    if (!connection.closeSignalAnswered) {
-        connection.closeSignalAnswered = true;
+    if (!client.closeSignalAnswered) {
+        client.closeSignalAnswered = true;
         QueueCloseRequest(window);
     }
     return true;
@@ -171,19 +172,18 @@ int DesktopScale(Display* display) {
 }
 
 void SetTitle(const std::string& utf8) {
-    Display* display = connection.display;
+    Display* display = client.display;
     for (const AtomIndex name : {NET_WM_NAME, NET_WM_ICON_NAME}) {
-        XChangeProperty(display, connection.window, connection.atoms[name],
-                        connection.atoms[UTF8_STRING], 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.c_str()),
+        XChangeProperty(display, client.window, client.atoms[name], client.atoms[UTF8_STRING], 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.c_str()),
                         static_cast<int>(utf8.size()));
     }
     // The legacy properties in the encoding their type names: compound text
     // where Latin-1 does not hold the title.
     const LegacyText legacy = EncodeLegacyText(utf8);
-    const Atom type = legacy.compound ? connection.atoms[COMPOUND_TEXT] : XA_STRING;
+    const Atom type = legacy.compound ? client.atoms[COMPOUND_TEXT] : XA_STRING;
     for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-        XChangeProperty(display, connection.window, name, type, 8, PropModeReplace,
+        XChangeProperty(display, client.window, name, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(legacy.bytes.data()),
                         static_cast<int>(legacy.bytes.size()));
     }
@@ -194,41 +194,40 @@ void SetTitle(const std::string& utf8) {
 constexpr int ICON_PIECE = 512;
 
 void AppendToIcon(const long* values, int count) {
-    XChangeProperty(connection.display, connection.window, connection.atoms[NET_WM_ICON],
-                    XA_CARDINAL, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(values),
-                    count);
+    XChangeProperty(client.display, client.window, client.atoms[NET_WM_ICON], XA_CARDINAL, 32,
+                    PropModeAppend, reinterpret_cast<const unsigned char*>(values), count);
 }
 
 void SetIdentity(const std::string& title) {
-    Display* display = connection.display;
+    Display* display = client.display;
     SetTitle(title);
     // The class is the desktop entry's name, so that a dock or task switcher
     // finds the launcher and its icon from it alone; the entry names it
     // again as StartupWMClass for those that only compare the two.
     XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("org.kestrum.Kestrum")};
-    XSetClassHint(display, connection.window, &classHint);
+    XSetClassHint(display, client.window, &classHint);
     XWMHints* hints = XAllocWMHints();
     if (hints != nullptr) {
         hints->flags = InputHint | StateHint;
         hints->input = True;
         hints->initial_state = NormalState;
-        XSetWMHints(display, connection.window, hints);
+        XSetWMHints(display, client.window, hints);
         XFree(hints);
     }
     const long pid = getpid();
-    XChangeProperty(display, connection.window, connection.atoms[NET_WM_PID], XA_CARDINAL, 32,
+    XChangeProperty(display, client.window, client.atoms[NET_WM_PID], XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     char host[256] = {};
     if (gethostname(host, sizeof(host) - 1) == 0) {
         XTextProperty machine = {};
         char* hostList[] = {host};
         if (XStringListToTextProperty(hostList, 1, &machine)) {
-            XSetWMClientMachine(display, connection.window, &machine);
+            XSetWMClientMachine(display, client.window, &machine);
             XFree(machine.value);
         }
     }
-    const Atom normal = connection.atoms[NET_WM_WINDOW_TYPE_NORMAL];
-    XChangeProperty(display, connection.window, connection.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
+    const Atom normal = client.atoms[NET_WM_WINDOW_TYPE_NORMAL];
+    XChangeProperty(display, client.window, client.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
     // Every size, one after the other, for the manager to pick from.
     long piece[ICON_PIECE];
@@ -248,13 +247,13 @@ void SetIdentity(const std::string& title) {
         }
     }
     AppendToIcon(piece, filled);
-    Atom protocols[] = {connection.atoms[WM_DELETE_WINDOW], connection.atoms[NET_WM_PING]};
-    XSetWMProtocols(display, connection.window, protocols, 2);
+    Atom protocols[] = {client.atoms[WM_DELETE_WINDOW], client.atoms[NET_WM_PING]};
+    XSetWMProtocols(display, client.window, protocols, 2);
 }
 
 void UpdateMouse(ScreenWindow& window, int pressed = 0) {
-    ReportPointer(window, presentation.placement, pointer.focused && pointer.inside, pointer.x,
-                  pointer.y, pointer.wheel, pointer.buttons, pressed);
+    ReportPointer(window, client.presentation.placement, pointer.focused && pointer.inside,
+                  pointer.x, pointer.y, pointer.wheel, pointer.buttons, pressed);
 }
 
 int ButtonBit(unsigned button) {
@@ -283,8 +282,8 @@ void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event) {
     // click that activates it also selects what it lands on.
     if (!pointer.focused) {
         pointer.focused = true;
-        if (!manager.managed) {
-            XSetInputFocus(connection.display, connection.window, RevertToParent, event.time);
+        if (!client.manager.managed) {
+            XSetInputFocus(client.display, client.window, RevertToParent, event.time);
         }
     }
     const int bit = ButtonBit(event.button);
@@ -300,43 +299,44 @@ void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event) {
 }
 
 void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
-    connection.lastEventTime = event.time;
+    client.lastEventTime = event.time;
     if (HandlePastePart(window, event)) {
         return;
     }
-    if (event.atom == connection.atoms[NET_WM_STATE]) {
+    if (event.atom == client.atoms[NET_WM_STATE]) {
         HandleStateChange();
-    } else if (event.window == connection.root &&
-               (event.atom == connection.atoms[NET_SUPPORTING_WM_CHECK] ||
-                event.atom == connection.atoms[NET_SUPPORTED])) {
+    } else if (event.window == client.root &&
+               (event.atom == client.atoms[NET_SUPPORTING_WM_CHECK] ||
+                event.atom == client.atoms[NET_SUPPORTED])) {
         LookForManager();
     }
 }
 
 void HandleClientMessage(ScreenWindow& window, XClientMessageEvent& event) {
-    if (event.message_type != connection.atoms[WM_PROTOCOLS]) {
+    if (event.message_type != client.atoms[WM_PROTOCOLS]) {
         return;
     }
     const auto protocol = static_cast<Atom>(event.data.l[0]);
-    if (protocol == connection.atoms[WM_DELETE_WINDOW]) {
+    if (protocol == client.atoms[WM_DELETE_WINDOW]) {
         QueueCloseRequest(window);
-    } else if (protocol == connection.atoms[NET_WM_PING]) {
-        event.window = connection.root;
-        XSendEvent(connection.display, connection.root, False,
+    } else if (protocol == client.atoms[NET_WM_PING]) {
+        event.window = client.root;
+        XSendEvent(client.display, client.root, False,
                    SubstructureNotifyMask | SubstructureRedirectMask,
                    reinterpret_cast<XEvent*>(&event));
     }
 }
 
 void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
-    if (event.width != presentation.surfaceWidth || event.height != presentation.surfaceHeight) {
-        presentation.surfaceWidth = event.width;
-        presentation.surfaceHeight = event.height;
-        presentation.surfaceStale = true;
+    if (event.width != client.presentation.surfaceWidth ||
+        event.height != client.presentation.surfaceHeight) {
+        client.presentation.surfaceWidth = event.width;
+        client.presentation.surfaceHeight = event.height;
+        client.presentation.surfaceStale = true;
         // The mouse maps through the new placement from the next present on;
         // until then it reads as outside.
-        presentation.placement = PlacePicture(event.width, event.height, window.framebuffer.width,
-                                              window.framebuffer.height);
+        client.presentation.placement = PlacePicture(
+            event.width, event.height, window.framebuffer.width, window.framebuffer.height);
         UpdateMouse(window);
         ReadKeysHeld();
     }
@@ -345,14 +345,14 @@ void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
 void HandleEvent(ScreenWindow& window, XEvent& event) {
     switch (event.type) {
         case KeyPress:
-            connection.lastEventTime = event.xkey.time;
+            client.lastEventTime = event.xkey.time;
             HandleKeyPress(window, event.xkey);
             break;
         case KeyRelease:
-            keyboard.keyDown[event.xkey.keycode & 0xFF] = false;
+            client.keyboard.keyDown[event.xkey.keycode & 0xFF] = false;
             break;
         case ButtonPress:
-            connection.lastEventTime = event.xbutton.time;
+            client.lastEventTime = event.xbutton.time;
             HandleButtonPress(window, event.xbutton);
             break;
         case ButtonRelease:
@@ -390,7 +390,7 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             break;
         case MapNotify:
         case UnmapNotify:
-            presentation.mapped = event.type == MapNotify;
+            client.presentation.mapped = event.type == MapNotify;
             break;
         case ConfigureNotify:
             HandleConfigure(window, event.xconfigure);
@@ -402,7 +402,7 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
-            keyboard.modifiersKnown = false;
+            client.keyboard.modifiersKnown = false;
             break;
         case ClientMessage:
             HandleClientMessage(window, event.xclient);
@@ -420,7 +420,7 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             HandleSelectionNotify(window, event.xselection);
             break;
         case DestroyNotify:
-            if (event.xdestroywindow.window == connection.window) {
+            if (event.xdestroywindow.window == client.window) {
                 EndWithoutWindow("the window was destroyed by another X client");
             }
             break;
@@ -430,18 +430,18 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
 }
 
 void HandleQueuedEvents(ScreenWindow& window) {
-    while (XQLength(connection.display) > 0) {
+    while (XQLength(client.display) > 0) {
         XEvent event;
-        XNextEvent(connection.display, &event);
+        XNextEvent(client.display, &event);
         HandleEvent(window, event);
-        connection.unflushed = true;  // most answers to events are requests
+        client.unflushed = true;  // most answers to events are requests
     }
 }
 
 void Flush() {
-    if (connection.unflushed) {
-        XFlush(connection.display);
-        connection.unflushed = false;
+    if (client.unflushed) {
+        XFlush(client.display);
+        client.unflushed = false;
     }
 }
 
@@ -449,10 +449,10 @@ void Flush() {
 // the detectable auto-repeat before the first key is held, and the manager
 // before anything asks it (full screen looks for it again anyway).
 void SettleOnceShown() {
-    if (connection.settled || !PictureShown()) {
+    if (client.settled || !PictureShown()) {
         return;
     }
-    connection.settled = true;
+    client.settled = true;
     SetUpKeyboard();
     LookForManager();
 }
@@ -483,7 +483,7 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         EndAtOnceOnSignal(true);
         if (ready) {
             // Reads what is there; a closed connection ends the program.
-            XEventsQueued(connection.display, QueuedAfterReading);
+            XEventsQueued(client.display, QueuedAfterReading);
             HandleQueuedEvents(window);
             Present(window);  // a window exposed meanwhile shows the picture again
             Flush();
@@ -494,20 +494,15 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
 
 // Ready for the next open, as before the first.
 void Forget() {
-    connection = Connection();
-    presentation = Presentation();
-    manager = ManagerState();
-    keyboard = Keyboard();
-    pointer = Pointer();
-    clipboard = Clipboard();
+    client = X11Client();
 }
 
 OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
-    connection.display = OpenDisplayQuietly(complaint);
-    if (connection.display == nullptr) {
+    client.display = OpenDisplayQuietly(complaint);
+    if (client.display == nullptr) {
         RemoveCloseSignals();  // the module is unloaded, its handler with it
         const std::string name = EnvironmentValue("DISPLAY");
         error = name.empty() ? "no X display (DISPLAY is not set)"
@@ -519,11 +514,11 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
     XSetErrorHandler(IgnoreError);
-    Display* display = connection.display;
-    connection.fd = ConnectionNumber(display);
-    connection.root = DefaultRootWindow(display);
-    const StartingScreen start = ReadStartingScreen(display, connection.root, [&] {
-        XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, connection.atoms);
+    Display* display = client.display;
+    client.fd = ConnectionNumber(display);
+    client.root = DefaultRootWindow(display);
+    const StartingScreen start = ReadStartingScreen(display, client.root, [&] {
+        XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, client.atoms);
     });
     if (!ChooseVisual(error)) {
         XCloseDisplay(display);
@@ -532,41 +527,42 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     }
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
-    presentation.surfaceWidth = window.framebuffer.width * scale;
-    presentation.surfaceHeight = window.framebuffer.height * scale;
+    client.presentation.surfaceWidth = window.framebuffer.width * scale;
+    client.presentation.surfaceHeight = window.framebuffer.height * scale;
     // Property changes on the root tell of a manager's coming and going.
-    XSelectInput(display, connection.root, PropertyChangeMask);
-    manager.monitorsOpcode = start.monitorsOpcode;
-    manager.windowed =
-        CentredOn(StartingMonitor(start), presentation.surfaceWidth, presentation.surfaceHeight);
+    XSelectInput(display, client.root, PropertyChangeMask);
+    client.manager.monitorsOpcode = start.monitorsOpcode;
+    client.manager.windowed = CentredOn(StartingMonitor(start), client.presentation.surfaceWidth,
+                                        client.presentation.surfaceHeight);
     XSetWindowAttributes attributes = {};
     attributes.background_pixmap = None;  // the program paints it all
     attributes.border_pixel = 0;
-    attributes.colormap = presentation.colormap;
+    attributes.colormap = client.presentation.colormap;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | EnterWindowMask | LeaveWindowMask |
                             FocusChangeMask | ExposureMask | StructureNotifyMask |
                             PropertyChangeMask;
     attributes.cursor = None;  // the parent's, the arrow
-    connection.window = XCreateWindow(
-        display, connection.root, manager.windowed.x, manager.windowed.y,
-        static_cast<unsigned>(presentation.surfaceWidth),
-        static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
-        presentation.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    client.window =
+        XCreateWindow(display, client.root, client.manager.windowed.x, client.manager.windowed.y,
+                      static_cast<unsigned>(client.presentation.surfaceWidth),
+                      static_cast<unsigned>(client.presentation.surfaceHeight), 0,
+                      client.presentation.depth, InputOutput, client.presentation.visual,
+                      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     // Copies come from a pixmap, which is always whole: no exposure events.
     // The bars are filled with the foreground: black, pixel 0 of a
     // true-colour visual.
     XGCValues values = {};
     values.graphics_exposures = False;
     values.foreground = 0;
-    connection.gc =
-        XCreateGC(display, connection.window, GCGraphicsExposures | GCForeground, &values);
+    client.gc = XCreateGC(display, client.window, GCGraphicsExposures | GCForeground, &values);
     SetIdentity(window.title);
     SetSizeHints(true);
-    XMapRaised(display, connection.window);
-    presentation.placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
-                                          window.framebuffer.width, window.framebuffer.height);
-    presentation.surfaceStale = true;
+    XMapRaised(display, client.window);
+    client.presentation.placement =
+        PlacePicture(client.presentation.surfaceWidth, client.presentation.surfaceHeight,
+                     window.framebuffer.width, window.framebuffer.height);
+    client.presentation.surfaceStale = true;
     XFlush(display);
     return OpenResult::Opened;
 }
@@ -590,7 +586,7 @@ void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
     if (EndSignalled(window)) {
         return;
     }
-    XBell(connection.display, 0);
+    XBell(client.display, 0);
     HandleMessagesUntil(window, MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
@@ -603,9 +599,9 @@ void Close(ScreenWindow& /*window*/) {
     ChangeFullScreen(FullScreenEvent::Leave);
     DestroyImage();
     HandOverClipboard();
-    XDestroyWindow(connection.display, connection.window);
-    XFreeGC(connection.display, connection.gc);
-    XCloseDisplay(connection.display);
+    XDestroyWindow(client.display, client.window);
+    XFreeGC(client.display, client.gc);
+    XCloseDisplay(client.display);
     Forget();
 }
 

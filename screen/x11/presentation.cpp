@@ -12,9 +12,9 @@
 
 namespace x11 {
 
-Presentation presentation;
-
 namespace {
+
+Presentation& presentation = client.presentation;
 
 // The picture pixel format of a TrueColor visual, channel by channel.
 Channel ChannelOf(unsigned long mask) {
@@ -56,7 +56,7 @@ uint32_t VisualPixel(uint32_t rgb) {
 // such; a server offering none (a depth-8 colour-map server) cannot show the
 // picture.
 bool ChooseVisual(std::string& error) {
-    Display* display = connection.display;
+    Display* display = client.display;
     const int screen = DefaultScreen(display);
     XVisualInfo wanted = {};
     wanted.screen = screen;
@@ -95,7 +95,7 @@ bool ChooseVisual(std::string& error) {
     presentation.colormap =
         presentation.visual == DefaultVisual(display, screen)
             ? DefaultColormap(display, screen)
-            : XCreateColormap(display, connection.root, presentation.visual, AllocNone);
+            : XCreateColormap(display, client.root, presentation.visual, AllocNone);
     return true;
 }
 
@@ -114,8 +114,8 @@ namespace {
 // call faults them in as they come).
 XImage* CreateImage(int width, int height) {
     XImage* image =
-        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        XCreateImage(client.display, presentation.visual, presentation.depth, ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) {
         return nullptr;
     }
@@ -145,7 +145,7 @@ void FreeImage(XImage*& image) {
 
 void DestroyImage() {
     if (presentation.pixmap != 0) {
-        XFreePixmap(connection.display, presentation.pixmap);
+        XFreePixmap(client.display, presentation.pixmap);
         presentation.pixmap = 0;
     }
     FreeImage(presentation.enlargedRows);
@@ -160,10 +160,10 @@ constexpr int ENLARGED_ROWS = 16;
 
 void RemakePixmap(int width, int height) {
     if (presentation.pixmap != 0) {
-        XFreePixmap(connection.display, presentation.pixmap);
+        XFreePixmap(client.display, presentation.pixmap);
     }
     presentation.pixmap =
-        XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(width),
+        XCreatePixmap(client.display, client.window, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), static_cast<unsigned>(presentation.depth));
     presentation.pixmapWidth = width;
 }
@@ -235,9 +235,9 @@ void CopyToSurface(const SurfaceArea& area) {
     const int top = area.top - at.top;
     const int rowsAtOnce = at.scale == 1 ? area.height : 1;
     for (int row = top; row < top + area.height; row += rowsAtOnce) {
-        XCopyArea(connection.display, presentation.pixmap, connection.window, connection.gc, x,
-                  row / at.scale, static_cast<unsigned>(area.width),
-                  static_cast<unsigned>(rowsAtOnce), area.left, at.top + row);
+        XCopyArea(client.display, presentation.pixmap, client.window, client.gc, x, row / at.scale,
+                  static_cast<unsigned>(area.width), static_cast<unsigned>(rowsAtOnce), area.left,
+                  at.top + row);
     }
 }
 
@@ -247,8 +247,8 @@ void CopyToSurface(const SurfaceArea& area) {
 void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
     const int scale = presentation.placement.scale;
     if (scale == 1) {
-        XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, left,
-                  top, left, top, static_cast<unsigned>(right + 1 - left),
+        XPutImage(client.display, presentation.pixmap, client.gc, presentation.image, left, top,
+                  left, top, static_cast<unsigned>(right + 1 - left),
                   static_cast<unsigned>(bottom + 1 - top));
     } else {
         const int band = presentation.enlargedRows->height;
@@ -262,8 +262,8 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
                     std::fill_n(enlarged + x * scale, scale, row[x]);
                 }
             }
-            XPutImage(connection.display, presentation.pixmap, connection.gc,
-                      presentation.enlargedRows, left * scale, 0, left * scale, first,
+            XPutImage(client.display, presentation.pixmap, client.gc, presentation.enlargedRows,
+                      left * scale, 0, left * scale, first,
                       static_cast<unsigned>((right + 1 - left) * scale),
                       static_cast<unsigned>(last + 1 - first));
         }
@@ -301,7 +301,7 @@ void FillBesidePicture(const SurfaceArea& within) {
         const int width = std::min(bar.left + bar.width, within.left + within.width) - left;
         const int height = std::min(bar.top + bar.height, within.top + within.height) - top;
         if (width > 0 && height > 0) {
-            XFillRectangle(connection.display, connection.window, connection.gc, left, top,
+            XFillRectangle(client.display, client.window, client.gc, left, top,
                            static_cast<unsigned>(width), static_cast<unsigned>(height));
         }
     }
@@ -337,7 +337,7 @@ void Present(ScreenWindow& window) {
                        framebuffer.changedBottom, visible);
     }
     presentation.surfaceStale = false;
-    connection.unflushed = true;
+    client.unflushed = true;
     framebuffer.changed = false;
 }
 
@@ -364,7 +364,7 @@ void RepaintExposed(const XExposeEvent& event) {
     if (right > left && bottom > top) {
         CopyToSurface({left, top, right - left, bottom - top});
     }
-    connection.unflushed = true;
+    client.unflushed = true;
 }
 
 }  // namespace x11

@@ -70,23 +70,6 @@ enum AtomIndex {
 #undef ATOM_INDEX
 };
 
-// The server, the window on it, and what every room says to it with.
-struct Connection {
-    Display* display = nullptr;
-    int fd = -1;
-    Window window = 0;
-    Window root = 0;
-    GC gc = nullptr;
-    Atom atoms[ATOM_COUNT] = {};
-    Time lastEventTime = CurrentTime;
-    // Requests wait in Xlib's buffer until flushed; flushing also reads the
-    // connection, which an idle pass has no need of.
-    bool unflushed = false;
-    bool closeSignalAnswered = false;  // the close request a signal brought is queued
-    // What no first frame waits for is asked once the picture is out.
-    bool settled = false;
-};
-
 // How a channel of 0x00RRGGBB lands in a pixel of the window's visual.
 struct Channel {
     int shift = 0;  // of the channel's highest bit, from bit 0
@@ -165,12 +148,32 @@ struct Clipboard {
     Paste paste;
 };
 
-extern Connection connection;
-extern Presentation presentation;
-extern ManagerState manager;
-extern Keyboard keyboard;
-extern Pointer pointer;
-extern Clipboard clipboard;
+// Everything the backend keeps, reset in one assignment once the window is
+// closed: the server, the window on it and what every room says to it with,
+// then each room's own part.
+struct X11Client {
+    Display* display = nullptr;
+    int fd = -1;
+    Window window = 0;
+    Window root = 0;
+    GC gc = nullptr;
+    Atom atoms[ATOM_COUNT] = {};
+    Time lastEventTime = CurrentTime;
+    // Requests wait in Xlib's buffer until flushed; flushing also reads the
+    // connection, which an idle pass has no need of.
+    bool unflushed = false;
+    bool closeSignalAnswered = false;  // the close request a signal brought is queued
+    // What no first frame waits for is asked once the picture is out.
+    bool settled = false;
+
+    Presentation presentation;
+    ManagerState manager;
+    Keyboard keyboard;
+    Pointer pointer;
+    Clipboard clipboard;
+};
+
+extern X11Client client;
 
 // Sleeps until the server sends something or `remaining` nanoseconds
 // passed; true when there is something to read, in Xlib's queue or on the
