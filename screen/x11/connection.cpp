@@ -1,18 +1,15 @@
 // The X11 backend's door and hall: the connection opened and closed, the
-// window made and named, signals, the pointer, and the loop that hands each
+// window made, the server's errors, signals, and the loop that hands each
 // message from the server to the room it concerns.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "assets/icon.h"
 #include "screen/close_signal.h"
 #include "screen/readable_wait.h"
-#include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -21,17 +18,11 @@ X11Client client;
 
 namespace {
 
-Pointer& pointer = client.pointer;
-
 const char* const ATOM_NAMES[ATOM_COUNT] = {
 #define ATOM_NAME(index, name) name,
     X11_ATOMS(ATOM_NAME)
 #undef ATOM_NAME
 };
-
-constexpr int DESKTOP_DPI = 96;
-constexpr int WHEEL_UP = 4;
-constexpr int WHEEL_DOWN = 5;
 
 }  // namespace
 
@@ -144,160 +135,6 @@ Display* OpenDisplayQuietly(std::string& complaint) {
     return display;
 }
 
-// GDK_SCALE when the user set it, else the resource database's Xft.dpi in
-// whole multiples of 96.
-int DesktopScale(Display* display) {
-    const int gdkScale = ParseScale(EnvironmentValue("GDK_SCALE"));
-    if (gdkScale != 0) {
-        return gdkScale;
-    }
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) {
-        return 1;
-    }
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    char* type = nullptr;
-    XrmValue value = {};
-    int scale = 1;
-    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
-        value.addr != nullptr) {
-        const double dpi = std::atof(value.addr);
-        scale = std::clamp(static_cast<int>(dpi / DESKTOP_DPI), MIN_SCALE, MAX_SCALE);
-    }
-    if (database != nullptr) {
-        XrmDestroyDatabase(database);
-    }
-    return scale;
-}
-
-void SetTitle(const std::string& utf8) {
-    Display* display = client.display;
-    for (const AtomIndex name : {NET_WM_NAME, NET_WM_ICON_NAME}) {
-        XChangeProperty(display, client.window, client.atoms[name], client.atoms[UTF8_STRING], 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.c_str()),
-                        static_cast<int>(utf8.size()));
-    }
-    // The legacy properties in the encoding their type names: compound text
-    // where Latin-1 does not hold the title.
-    const LegacyText legacy = EncodeLegacyText(utf8);
-    const Atom type = legacy.compound ? client.atoms[COMPOUND_TEXT] : XA_STRING;
-    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-        XChangeProperty(display, client.window, name, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(legacy.bytes.data()),
-                        static_cast<int>(legacy.bytes.size()));
-    }
-}
-
-// Xlib wants a long for each 32-bit value of a property: the icon goes a
-// piece at a time, not at eight bytes a pixel all at once.
-constexpr int ICON_PIECE = 512;
-
-void AppendToIcon(const long* values, int count) {
-    XChangeProperty(client.display, client.window, client.atoms[NET_WM_ICON], XA_CARDINAL, 32,
-                    PropModeAppend, reinterpret_cast<const unsigned char*>(values), count);
-}
-
-void SetIdentity(const std::string& title) {
-    Display* display = client.display;
-    SetTitle(title);
-    // The class is the desktop entry's name, so that a dock or task switcher
-    // finds the launcher and its icon from it alone; the entry names it
-    // again as StartupWMClass for those that only compare the two.
-    XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("org.kestrum.Kestrum")};
-    XSetClassHint(display, client.window, &classHint);
-    XWMHints* hints = XAllocWMHints();
-    if (hints != nullptr) {
-        hints->flags = InputHint | StateHint;
-        hints->input = True;
-        hints->initial_state = NormalState;
-        XSetWMHints(display, client.window, hints);
-        XFree(hints);
-    }
-    const long pid = getpid();
-    XChangeProperty(display, client.window, client.atoms[NET_WM_PID], XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-    char host[256] = {};
-    if (gethostname(host, sizeof(host) - 1) == 0) {
-        XTextProperty machine = {};
-        char* hostList[] = {host};
-        if (XStringListToTextProperty(hostList, 1, &machine)) {
-            XSetWMClientMachine(display, client.window, &machine);
-            XFree(machine.value);
-        }
-    }
-    const Atom normal = client.atoms[NET_WM_WINDOW_TYPE_NORMAL];
-    XChangeProperty(display, client.window, client.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
-    // Every size, one after the other, for the manager to pick from.
-    long piece[ICON_PIECE];
-    int filled = 0;
-    const auto add = [&](long value) {
-        if (filled == ICON_PIECE) {
-            AppendToIcon(piece, filled);
-            filled = 0;
-        }
-        piece[filled++] = value;
-    };
-    for (const IconImage& image : WINDOW_ICONS) {
-        add(image.size);
-        add(image.size);
-        for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
-            add(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
-        }
-    }
-    AppendToIcon(piece, filled);
-    Atom protocols[] = {client.atoms[WM_DELETE_WINDOW], client.atoms[NET_WM_PING]};
-    XSetWMProtocols(display, client.window, protocols, 2);
-}
-
-void UpdateMouse(ScreenWindow& window, int pressed = 0) {
-    ReportPointer(window, client.presentation.placement, pointer.focused && pointer.inside,
-                  pointer.x, pointer.y, pointer.wheel, pointer.buttons, pressed);
-}
-
-int ButtonBit(unsigned button) {
-    switch (button) {
-        case Button1:
-            return LEFT_BUTTON_BIT;
-        case Button3:
-            return RIGHT_BUTTON_BIT;
-        case Button2:
-            return MIDDLE_BUTTON_BIT;
-        default:
-            return 0;
-    }
-}
-
-void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event) {
-    pointer.x = event.x;
-    pointer.y = event.y;
-    pointer.inside = true;
-    if (event.button == WHEEL_UP || event.button == WHEEL_DOWN) {
-        pointer.wheel += event.button == WHEEL_UP ? 1 : -1;
-        UpdateMouse(window);
-        return;
-    }
-    // A press in the window makes it the active one at once, so that the
-    // click that activates it also selects what it lands on.
-    if (!pointer.focused) {
-        pointer.focused = true;
-        if (!client.manager.managed) {
-            XSetInputFocus(client.display, client.window, RevertToParent, event.time);
-        }
-    }
-    const int bit = ButtonBit(event.button);
-    pointer.buttons |= bit;
-    UpdateMouse(window, bit);
-}
-
-void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event) {
-    pointer.x = event.x;
-    pointer.y = event.y;
-    pointer.buttons &= ~ButtonBit(event.button);
-    UpdateMouse(window);
-}
-
 void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
     client.lastEventTime = event.time;
     if (HandlePastePart(window, event)) {
@@ -359,31 +196,18 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             HandleButtonRelease(window, event.xbutton);
             break;
         case MotionNotify:
-            pointer.x = event.xmotion.x;
-            pointer.y = event.xmotion.y;
-            pointer.inside = true;
-            UpdateMouse(window);
+            HandleMotion(window, event.xmotion);
             break;
         case EnterNotify:
         case LeaveNotify:
-            pointer.x = event.xcrossing.x;
-            pointer.y = event.xcrossing.y;
-            pointer.inside = event.type == EnterNotify;
-            UpdateMouse(window);
+            HandleCrossing(window, event.xcrossing);
             break;
         case FocusIn:
         case FocusOut:
             if (event.xfocus.detail != NotifyPointer) {
                 ReadKeysHeld();
             }
-            if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
-                event.xfocus.mode != NotifyUngrab) {
-                pointer.focused = event.type == FocusIn;
-                if (!pointer.focused) {
-                    pointer.buttons = 0;  // a release elsewhere would never reach us
-                }
-                UpdateMouse(window);
-            }
+            HandleFocusChange(window, event.xfocus);
             break;
         case Expose:
             RepaintExposed(event.xexpose);

@@ -223,6 +223,22 @@ void ChangeFullScreen(FullScreenEvent event);
 void HandleStateChange();
 void CheckRestoreTime(long long now);
 
+// identity.cpp
+// The scale the desktop asks for, where the user asked for none.
+int DesktopScale(Display* display);
+// Names the window just made, with `title` (UTF-8), to the manager.
+void SetIdentity(const std::string& title);
+
+// pointer.cpp
+// The report of the pointer as it is, with a press of `pressed` kept.
+void UpdateMouse(ScreenWindow& window, int pressed = 0);
+void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event);
+void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event);
+void HandleMotion(ScreenWindow& window, const XMotionEvent& event);
+void HandleCrossing(ScreenWindow& window, const XCrossingEvent& event);
+// The window became the active one or stopped being it.
+void HandleFocusChange(ScreenWindow& window, const XFocusChangeEvent& event);
+
 // keys.cpp
 void SetUpKeyboard();
 void HandleKeyPress(ScreenWindow& window, XKeyEvent& event);
