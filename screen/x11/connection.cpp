@@ -281,26 +281,32 @@ void SettleOnceShown() {
     LookForManager();
 }
 
+// One turn of the loop. What Xlib has queued (read by the sleep before, or
+// while flushing or awaiting a reply since) is handled without sleeping;
+// the picture follows, so that a window resized or exposed meanwhile shows
+// it again at once; then what both asked of the server goes out.
+void Turn(ScreenWindow& window) {
+    HandleQueuedEvents(window);
+    Present(window);
+    Flush();
+    SettleOnceShown();
+}
+
 // Handles messages as they come until `deadline`, sleeping on the display
 // connection in between and reading it only when the server sent something.
 // A wait with no time left reads nothing new: it follows the sleep that
 // has just read the connection, as a key poll does.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
-    if (EndSignalled(window)) {
-        return;
-    }
-    Present(window);
-    HandleQueuedEvents(window);
-    Flush();
-    SettleOnceShown();
-    for (long long now = MonotonicNow();; now = MonotonicNow()) {
+    for (;;) {
         if (EndSignalled(window)) {
             return;
         }
+        Turn(window);
+        const long long now = MonotonicNow();
         CheckPasteTime(now);
         CheckRestoreTime(now);
         if (now >= deadline) {
-            break;
+            return;
         }
         EndAtOnceOnSignal(false);
         const bool ready = AwaitServer(deadline - now);
@@ -308,10 +314,6 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         if (ready) {
             // Reads what is there; a closed connection ends the program.
             XEventsQueued(client.display, QueuedAfterReading);
-            HandleQueuedEvents(window);
-            Present(window);  // a window exposed meanwhile shows the picture again
-            Flush();
-            SettleOnceShown();
         }
     }
 }
