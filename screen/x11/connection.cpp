@@ -26,6 +26,31 @@ const char* const ATOM_NAMES[ATOM_COUNT] = {
 
 }  // namespace
 
+void BeginRequestCheck() {
+    client.check = RequestCheck();
+    client.check.first = NextRequest(client.display);
+}
+
+bool EndRequestCheck() {
+    // An error comes before the reply to any later request.
+    if (NextRequest(client.display) != client.check.first) {
+        XSync(client.display, False);
+    }
+    client.check.first = 0;
+    return !client.check.refused;
+}
+
+std::string RefusedRequest() {
+    const RequestCheck& check = client.check;
+    const std::string number = std::to_string(check.request);
+    char request[64];
+    XGetErrorDatabaseText(client.display, "XRequest", number.c_str(), ("request " + number).c_str(),
+                          request, sizeof(request));
+    char error[160];
+    XGetErrorText(client.display, check.code, error, sizeof(error));
+    return std::string(request) + ": " + error;
+}
+
 bool AwaitServer(long long remaining) {
     // What Xlib read while flushing or waiting for a reply is there already:
     // the socket has nothing more to wake the poll with.
@@ -94,10 +119,16 @@ namespace {
     EndWithoutWindow("lost the connection to the X display");
 }
 
-// Errors about windows that went away meanwhile (a requestor gone before
-// its selection arrived) concern nobody: the default handler would end the
-// program for them.
-int IgnoreError(Display* /*display*/, XErrorEvent* /*event*/) {
+// The default handler would end the program for any error, also for one
+// about a window that went away meanwhile; the program notes the first one
+// a check covers and carries on.
+int NoteError(Display* /*display*/, XErrorEvent* event) {
+    RequestCheck& check = client.check;
+    if (check.first != 0 && !check.refused && event->serial >= check.first) {
+        check.refused = true;
+        check.request = event->request_code;
+        check.code = event->error_code;
+    }
     return 0;
 }
 
@@ -323,6 +354,55 @@ void Forget() {
     client = X11Client();
 }
 
+// The window and what it is drawn with: its colour map, its graphics
+// context, the picture's image and pixmap. The program can do nothing
+// without any of them: false, with what the server refused, where it
+// refused one.
+bool MakeWindow(ScreenWindow& window, std::string& error) {
+    Display* display = client.display;
+    const Presentation& presentation = client.presentation;
+    BeginRequestCheck();
+    CreateColormap();
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixmap = None;  // the program paints it all
+    attributes.border_pixel = 0;
+    attributes.colormap = presentation.colormap;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | ExposureMask | StructureNotifyMask |
+                            PropertyChangeMask;
+    attributes.cursor = None;  // the parent's, the arrow
+    client.window = XCreateWindow(
+        display, client.root, client.manager.windowed.x, client.manager.windowed.y,
+        static_cast<unsigned>(presentation.surfaceWidth),
+        static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
+        presentation.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    // Copies come from a pixmap, which is always whole: no exposure events.
+    // The bars are filled with the foreground: black, pixel 0 of a
+    // true-colour visual.
+    XGCValues values = {};
+    values.graphics_exposures = False;
+    values.foreground = 0;
+    client.gc = XCreateGC(display, client.window, GCGraphicsExposures | GCForeground, &values);
+    // Memory of our own that lacks for the image is said, and the first
+    // present asks for it again.
+    EnsureImage(window.framebuffer);
+    if (!EndRequestCheck()) {
+        error = "the X server refused " + RefusedRequest();
+        return false;
+    }
+    return true;
+}
+
+// The display closed again where no window could be shown on it.
+OpenResult GiveUp() {
+    RemoveCloseSignals();  // the module is unloaded, its handler with it
+    DestroyImage();
+    XCloseDisplay(client.display);
+    Forget();
+    return OpenResult::Failed;
+}
+
 OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
@@ -339,7 +419,7 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         // of some other display.
         return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
-    XSetErrorHandler(IgnoreError);
+    XSetErrorHandler(NoteError);
     Display* display = client.display;
     client.fd = ConnectionNumber(display);
     client.root = DefaultRootWindow(display);
@@ -347,9 +427,7 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, client.atoms);
     });
     if (!ChooseVisual(error)) {
-        XCloseDisplay(display);
-        Forget();
-        return OpenResult::Failed;
+        return GiveUp();
     }
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
@@ -360,28 +438,9 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     client.manager.monitorsOpcode = start.monitorsOpcode;
     client.manager.windowed = CentredOn(StartingMonitor(start), client.presentation.surfaceWidth,
                                         client.presentation.surfaceHeight);
-    XSetWindowAttributes attributes = {};
-    attributes.background_pixmap = None;  // the program paints it all
-    attributes.border_pixel = 0;
-    attributes.colormap = client.presentation.colormap;
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | ExposureMask | StructureNotifyMask |
-                            PropertyChangeMask;
-    attributes.cursor = None;  // the parent's, the arrow
-    client.window =
-        XCreateWindow(display, client.root, client.manager.windowed.x, client.manager.windowed.y,
-                      static_cast<unsigned>(client.presentation.surfaceWidth),
-                      static_cast<unsigned>(client.presentation.surfaceHeight), 0,
-                      client.presentation.depth, InputOutput, client.presentation.visual,
-                      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    // Copies come from a pixmap, which is always whole: no exposure events.
-    // The bars are filled with the foreground: black, pixel 0 of a
-    // true-colour visual.
-    XGCValues values = {};
-    values.graphics_exposures = False;
-    values.foreground = 0;
-    client.gc = XCreateGC(display, client.window, GCGraphicsExposures | GCForeground, &values);
+    if (!MakeWindow(window, error)) {
+        return GiveUp();
+    }
     SetIdentity(window.title);
     SetSizeHints(true);
     XMapRaised(display, client.window);

@@ -92,11 +92,16 @@ bool ChooseVisual(std::string& error) {
     presentation.nativePixels =
         best->red_mask == 0xFF0000 && best->green_mask == 0xFF00 && best->blue_mask == 0xFF;
     XFree(found);
+    return true;
+}
+
+void CreateColormap() {
+    Display* display = client.display;
+    const int screen = DefaultScreen(display);
     presentation.colormap =
         presentation.visual == DefaultVisual(display, screen)
             ? DefaultColormap(display, screen)
             : XCreateColormap(display, client.root, presentation.visual, AllocNone);
-    return true;
 }
 
 namespace {
@@ -168,12 +173,20 @@ void RemakePixmap(int width, int height) {
     presentation.pixmapWidth = width;
 }
 
-// The picture's image, made once, the row it is enlarged through at the
-// factor the surface takes, and the pixmap of the enlarged picture's rows.
+void SayMemoryLacking() {
+    if (!presentation.imageMemoryLacking) {
+        std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
+        std::fflush(stderr);
+        presentation.imageMemoryLacking = true;
+    }
+}
+
+}  // namespace
+
 // The program's memory is the same at every factor: the enlarged rows are
-// put one at a time, and only the server holds them all.
+// put a few at a time, and only the server holds them all.
 bool EnsureImage(const Raster& picture) {
-    if (presentation.image != nullptr &&
+    if (presentation.image != nullptr && presentation.pixmap != 0 &&
         presentation.imageSurfaceWidth == presentation.surfaceWidth &&
         presentation.imageSurfaceHeight == presentation.surfaceHeight) {
         return true;
@@ -193,11 +206,7 @@ bool EnsureImage(const Raster& picture) {
     }
     if (presentation.image == nullptr ||
         (placement.scale > 1 && presentation.enlargedRows == nullptr)) {
-        if (!presentation.imageMemoryLacking) {
-            std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
-            std::fflush(stderr);
-            presentation.imageMemoryLacking = true;
-        }
+        SayMemoryLacking();
         return false;
     }
     if (presentation.pixmap == 0 || presentation.pixmapWidth != rowWidth) {
@@ -207,6 +216,22 @@ bool EnsureImage(const Raster& picture) {
     presentation.imageSurfaceHeight = presentation.surfaceHeight;
     presentation.placement = placement;
     return true;
+}
+
+namespace {
+
+// A pixmap the server would not make (short of memory, or wider than it
+// makes them) is as little memory of our own: said once, and asked for
+// again by the next present.
+bool EnsureImageTheServerMade(const Raster& picture) {
+    BeginRequestCheck();
+    const bool made = EnsureImage(picture);
+    if (EndRequestCheck()) {
+        return made;
+    }
+    presentation.pixmap = 0;
+    SayMemoryLacking();
+    return false;
 }
 
 uint32_t* ImageRow(int y) {
@@ -322,7 +347,7 @@ void Present(ScreenWindow& window) {
     // pixmap: the exposure of the mapping copies it.
     const bool visible = presentation.mapped;
     if (presentation.surfaceStale) {
-        if (!EnsureImage(framebuffer)) {
+        if (!EnsureImageTheServerMade(framebuffer)) {
             return;
         }
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);

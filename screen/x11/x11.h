@@ -148,6 +148,15 @@ struct Clipboard {
     Paste paste;
 };
 
+// The first error the server sent about the requests of a check
+// (BeginRequestCheck).
+struct RequestCheck {
+    unsigned long first = 0;  // the first request checked; 0 once the check ended
+    bool refused = false;
+    int request = 0;  // the major opcode of the request refused
+    int code = 0;     // the error the server gave for it
+};
+
 // Everything the backend keeps, reset in one assignment once the window is
 // closed: the server, the window on it and what every room says to it with,
 // then each room's own part.
@@ -165,6 +174,7 @@ struct X11Client {
     bool closeSignalAnswered = false;  // the close request a signal brought is queued
     // What no first frame waits for is asked once the picture is out.
     bool settled = false;
+    RequestCheck check;
 
     Presentation presentation;
     ManagerState manager;
@@ -174,6 +184,18 @@ struct X11Client {
 };
 
 extern X11Client client;
+
+// Errors the server sends about the requests made from now on until
+// EndRequestCheck are noted: those of requests the program cannot do
+// without. Any other concerns nobody: one about a window gone meanwhile (a
+// requestor gone before its selection arrived) is no fault of ours.
+void BeginRequestCheck();
+// Waits, where requests were made since BeginRequestCheck, until the server
+// has carried them out; false where it refused one.
+bool EndRequestCheck();
+// What the server refused in the last check, the request and the error, in
+// Xlib's words.
+std::string RefusedRequest();
 
 // Sleeps until the server sends something or `remaining` nanoseconds
 // passed; true when there is something to read, in Xlib's queue or on the
@@ -187,7 +209,18 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
                     std::vector<unsigned long>& items);
 
 // presentation.cpp
+// A true-colour visual the picture can be drawn in; false, with why, where
+// the server offers none.
 bool ChooseVisual(std::string& error);
+// The visual's colour map: the screen's own for the default visual, else
+// one made for it.
+void CreateColormap();
+// The picture's image, made once, the rows it is enlarged through at the
+// factor the surface takes, and the pixmap of the enlarged picture's rows,
+// where they are not yet made for the surface as it is now; false where the
+// program lacks the memory for them, which is said once. Whether the server
+// made the pixmap is for a request check around it to tell.
+bool EnsureImage(const Raster& picture);
 void Present(ScreenWindow& window);
 // Whether the window shows the picture as last presented.
 bool PictureShown();
