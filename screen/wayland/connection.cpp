@@ -18,6 +18,8 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace wayland {
+
 WaylandClient client;
 
 void ConnectionLost() {
@@ -331,9 +333,13 @@ void Close(ScreenWindow& /*window*/) {
     Disconnect();
 }
 
-const WindowBackend WAYLAND_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};
-
 }  // namespace
+
+}  // namespace wayland
+
+const WindowBackend WAYLAND_BACKEND = {wayland::Open,           wayland::Wait,
+                                       wayland::Beep,           wayland::RequestClipboard,
+                                       wayland::WriteClipboard, wayland::Close};
 
 extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumWaylandBackend() {
     return &WAYLAND_BACKEND;

@@ -15,6 +15,8 @@
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
 
+namespace wayland {
+
 namespace {
 
 // The byte XRGB8888 leaves unused, set: weston's software renderer blends
@@ -395,3 +397,5 @@ void DestroySurface() {
     }
     presentation = Presentation();
 }
+
+}  // namespace wayland

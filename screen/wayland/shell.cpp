@@ -9,6 +9,8 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace wayland {
+
 // The few calls of libdecor the window makes, looked up when it is loaded.
 struct LibdecorFunctions {
     decltype(&libdecor_new) newContext;
@@ -313,3 +315,5 @@ void DestroyToplevel() {
     shell = Shell();
     shell.decor = loaded;
 }
+
+}  // namespace wayland

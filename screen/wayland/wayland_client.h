@@ -29,6 +29,9 @@ struct xdg_activation_v1;
 struct wl_cursor_theme;
 struct libdecor;
 struct libdecor_frame;
+
+namespace wayland {
+
 struct LibdecorFunctions;
 
 struct Output {
@@ -220,3 +223,5 @@ void PresentIfNeeded();
 // Surface coordinates to buffer pixels.
 int SurfaceToBuffer(double coordinate);
 void DestroySurface();
+
+}  // namespace wayland
