@@ -42,10 +42,12 @@ bool EndRequestCheck() {
 
 std::string RefusedRequest() {
     const RequestCheck& check = client.check;
-    const std::string number = std::to_string(check.request);
+    char number[16];
+    char unnamed[32];
+    std::snprintf(number, sizeof(number), "%d", check.request);
+    std::snprintf(unnamed, sizeof(unnamed), "request %d", check.request);
     char request[64];
-    XGetErrorDatabaseText(client.display, "XRequest", number.c_str(), ("request " + number).c_str(),
-                          request, sizeof(request));
+    XGetErrorDatabaseText(client.display, "XRequest", number, unnamed, request, sizeof(request));
     char error[160];
     XGetErrorText(client.display, check.code, error, sizeof(error));
     return std::string(request) + ": " + error;
