@@ -109,14 +109,13 @@ namespace {
 // Pixels are written as this machine's 32-bit words; Xlib converts for a
 // server that orders bytes the other way.
 //
-// In memory of the program's own, which each put sends over the connection.
-// Measured beside a segment shared with the server (MIT-SHM), it was faster
-// at every size: a new segment's pages are faulted on both sides, its attach
-// and the check that the server reads it are replies to wait for, and the
-// puts of a pass's changes are small either way. Mapped rather than
-// allocated, so that its pages go back to the system with the image, and
-// faulted in by one call rather than one fault a page (a kernel without the
-// call faults them in as they come).
+// In memory of the program's own, which each put sends over the connection,
+// rather than in a segment shared with the server: a new segment's pages
+// are faulted on both sides, its attach and the check that the server reads
+// it are replies to wait for, and the puts of a pass's changes are small
+// either way. Mapped rather than allocated, so that its pages go back to the
+// system with the image, and faulted in by one call rather than one fault a
+// page (a kernel without the call faults them in as they come).
 XImage* CreateImage(int width, int height) {
     XImage* image =
         XCreateImage(client.display, presentation.visual, presentation.depth, ZPixmap, 0, nullptr,
@@ -160,7 +159,7 @@ void DestroyImage() {
 namespace {
 
 // Picture rows enlarged at a time: a put each, enough for few requests and
-// few enough for little memory at any factor (3840 columns: 240 KB).
+// few enough for little memory at any factor.
 constexpr int ENLARGED_ROWS = 16;
 
 void RemakePixmap(int width, int height) {
@@ -304,11 +303,10 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
 }
 
 // Black beside the picture, within `within`. The window has no background
-// for the server to paint: painting a large window black at its mapping held
-// the first frame up (2560x1920: 11.7 ms to the panel against 13.2), and the
-// picture covers most of it anyway. So the program paints the bars wherever
-// they are exposed, and wherever a change put at the old placement while a
-// resize was on its way may lie.
+// for the server to paint: painting a large window black at its mapping
+// holds the first frame up, and the picture covers most of it anyway. So
+// the program paints the bars wherever they are exposed, and wherever a
+// change put at the old placement while a resize was on its way may lie.
 void FillBesidePicture(const SurfaceArea& within) {
     const SurfaceArea covered =
         CoveredArea(presentation.placement, presentation.surfaceWidth, presentation.surfaceHeight,

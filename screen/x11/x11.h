@@ -241,7 +241,7 @@ struct StartingScreen {
 };
 // Reads it while `alongside` waits for replies of its own (the atoms'):
 // RandR's presence and the pointer come back with those, RandR's version
-// with its monitors, in two round trips where one after another took five.
+// with its monitors: two round trips, not one after another for each.
 StartingScreen ReadStartingScreen(Display* display, Window root,
                                   const std::function<void()>& alongside);
 // The monitors the server lists now; none without RandR 1.5.
