@@ -357,9 +357,9 @@ void Forget() {
 }
 
 // The window and what it is drawn with: its colour map, its graphics
-// context, the picture's image and pixmap. The program can do nothing
-// without any of them: false, with what the server refused, where it
-// refused one.
+// context and the picture's pixmap. The program can do nothing without any
+// of them: false, with what the server refused, where it refused one. The
+// server makes them in one wait.
 bool MakeWindow(ScreenWindow& window, std::string& error) {
     Display* display = client.display;
     const Presentation& presentation = client.presentation;
@@ -386,9 +386,7 @@ bool MakeWindow(ScreenWindow& window, std::string& error) {
     values.graphics_exposures = False;
     values.foreground = 0;
     client.gc = XCreateGC(display, client.window, GCGraphicsExposures | GCForeground, &values);
-    // Memory of our own that lacks for the image is said, and the first
-    // present asks for it again.
-    EnsureImage(window.framebuffer);
+    CreatePixmap(window.framebuffer);
     if (!EndRequestCheck()) {
         error = "the X server refused " + RefusedRequest();
         return false;

@@ -180,10 +180,12 @@ void SayMemoryLacking() {
     }
 }
 
-}  // namespace
-
-// The program's memory is the same at every factor: the enlarged rows are
-// put a few at a time, and only the server holds them all.
+// The picture's image, made once, the rows it is enlarged through at the
+// factor the surface takes, and the pixmap of the enlarged picture's rows,
+// where they are not yet made for the surface as it is now; false where the
+// program lacks the memory for them, which is said once. The program's
+// memory is the same at every factor: the enlarged rows are put a few at a
+// time, and only the server holds them all.
 bool EnsureImage(const Raster& picture) {
     if (presentation.image != nullptr && presentation.pixmap != 0 &&
         presentation.imageSurfaceWidth == presentation.surfaceWidth &&
@@ -216,8 +218,6 @@ bool EnsureImage(const Raster& picture) {
     presentation.placement = placement;
     return true;
 }
-
-namespace {
 
 // A pixmap the server would not make (short of memory, or wider than it
 // makes them) is as little memory of our own: said once, and asked for
@@ -331,6 +331,12 @@ void FillBesidePicture(const SurfaceArea& within) {
 }
 
 }  // namespace
+
+void CreatePixmap(const Raster& picture) {
+    const Placement placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
+                                             picture.width, picture.height);
+    RemakePixmap(picture.width * placement.scale, picture.height);
+}
 
 void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;

@@ -215,12 +215,10 @@ bool ChooseVisual(std::string& error);
 // The visual's colour map: the screen's own for the default visual, else
 // one made for it.
 void CreateColormap();
-// The picture's image, made once, the rows it is enlarged through at the
-// factor the surface takes, and the pixmap of the enlarged picture's rows,
-// where they are not yet made for the surface as it is now; false where the
-// program lacks the memory for them, which is said once. Whether the server
-// made the pixmap is for a request check around it to tell.
-bool EnsureImage(const Raster& picture);
+// The pixmap of the enlarged picture's rows for the surface as it is now,
+// made with the window, whose request check tells whether the server made
+// it; the images beside it wait for the first present.
+void CreatePixmap(const Raster& picture);
 void Present(ScreenWindow& window);
 // Whether the window shows the picture as last presented.
 bool PictureShown();
