@@ -10,6 +10,8 @@
 
 #include "wayland_client.h"
 
+namespace wayland {
+
 namespace {
 
 // The text types we read, best first, and whether each is Latin-1.
@@ -226,3 +228,5 @@ void OfferCopy(const std::string& utf8, uint32_t serial) {
     }
     wl_data_device_set_selection(clipboard.device, clipboard.source, serial);
 }
+
+}  // namespace wayland

@@ -18,22 +18,43 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace wayland {
+
 WaylandClient client;
 
-void ConnectionLost() {
-    const int protocolError = wl_display_get_error(client.display);
-    if (protocolError == EPROTO) {
-        const wl_interface* interface = nullptr;
-        uint32_t id = 0;
-        const uint32_t code = wl_display_get_protocol_error(client.display, &interface, &id);
-        std::fprintf(stderr,
-                     "kestrum: the Wayland compositor ended the connection (error %u on %s)\n",
-                     code, interface != nullptr ? interface->name : "the display");
-    } else {
-        std::fprintf(stderr, "kestrum: lost the connection to the Wayland compositor\n");
+namespace {
+
+// Why the connection failed, where it did.
+std::string ConnectionFailure() {
+    if (wl_display_get_error(client.display) != EPROTO) {
+        return "lost the connection to the Wayland compositor";
     }
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    const uint32_t code = wl_display_get_protocol_error(client.display, &interface, &id);
+    char failure[160];
+    std::snprintf(failure, sizeof(failure),
+                  "the Wayland compositor ended the connection (error %u on %s)", code,
+                  interface != nullptr ? interface->name : "the display");
+    return failure;
+}
+
+}  // namespace
+
+void ConnectionLost() {
+    std::fprintf(stderr, "kestrum: %s\n", ConnectionFailure().c_str());
     std::fflush(stderr);
     _exit(1);
+}
+
+bool Made(const void* object, const wl_interface& interface, std::string& error) {
+    if (object != nullptr) {
+        return true;
+    }
+    const int failure = wl_display_get_error(client.display);
+    error = std::string("cannot make a ") + interface.name + " on the Wayland connection (" +
+            std::strerror(failure != 0 ? failure : ENOMEM) + ")";
+    return false;
 }
 
 namespace {
@@ -255,6 +276,13 @@ void Disconnect() {
     client = WaylandClient();
 }
 
+// The connection closed again where no window could be shown on it.
+OpenResult GiveUp() {
+    RemoveCloseSignals();  // the module is unloaded, its handler with it
+    Disconnect();
+    return OpenResult::Failed;
+}
+
 OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     client.window = &window;
     client.display = wl_display_connect(nullptr);
@@ -267,24 +295,20 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     }
     InstallCloseSignals();
     client.registry = wl_display_get_registry(client.display);
+    if (!Made(client.registry, wl_registry_interface, error)) {
+        return GiveUp();
+    }
     wl_registry_add_listener(client.registry, &REGISTRY_LISTENER, nullptr);
     // The round trip announces the globals. What they say of themselves
     // (the outputs' scales, the seat's devices) comes on its own before the
     // first configure, since the compositor answers the binds before the
     // window's first commit: the window's size follows it before any picture.
     if (wl_display_roundtrip(client.display) < 0) {
-        error = "the Wayland connection failed";
-        Disconnect();
-        return OpenResult::Failed;
-    }
-    if (client.compositor == nullptr || client.shm == nullptr || client.wmBase == nullptr) {
-        error = "the Wayland compositor offers no surface, shared memory or desktop windows";
-        Disconnect();
-        return OpenResult::Failed;
+        error = ConnectionFailure();
+        return GiveUp();
     }
     if (!CreateSurface(error) || !CreateToplevel(error)) {
-        Disconnect();
-        return OpenResult::Failed;
+        return GiveUp();
     }
     ActivateWithToken();
     while (!client.shell.configured) {
@@ -331,9 +355,13 @@ void Close(ScreenWindow& /*window*/) {
     Disconnect();
 }
 
-const WindowBackend WAYLAND_BACKEND = {Open, Wait, Beep, RequestClipboard, WriteClipboard, Close};
-
 }  // namespace
+
+}  // namespace wayland
+
+const WindowBackend WAYLAND_BACKEND = {wayland::Open,           wayland::Wait,
+                                       wayland::Beep,           wayland::RequestClipboard,
+                                       wayland::WriteClipboard, wayland::Close};
 
 extern "C" __attribute__((visibility("default"))) const WindowBackend* KestrumWaylandBackend() {
     return &WAYLAND_BACKEND;

@@ -11,6 +11,8 @@
 #include "../xkb/key_places.h"
 #include "wayland_client.h"
 
+namespace wayland {
+
 namespace {
 
 // xkb numbers keys from the kernel's codes plus 8.
@@ -202,3 +204,5 @@ void RepeatKeys(long long now) {
 long long NextRepeat() {
     return keyboard.repeating ? keyboard.nextRepeat : 0;
 }
+
+}  // namespace wayland

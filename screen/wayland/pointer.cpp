@@ -9,6 +9,8 @@
 
 #include "wayland_client.h"
 
+namespace wayland {
+
 namespace {
 
 constexpr int DEFAULT_CURSOR_SIZE = 24;
@@ -182,3 +184,5 @@ void UpdateMouse(int pressed) {
                   SurfaceToBuffer(pointer.x), SurfaceToBuffer(pointer.y), pointer.wheel,
                   pointer.buttons, pressed);
 }
+
+}  // namespace wayland

@@ -15,6 +15,8 @@
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
 
+namespace wayland {
+
 namespace {
 
 // The byte XRGB8888 leaves unused, set: weston's software renderer blends
@@ -249,13 +251,28 @@ void UpdateBackdrop(int fullScreenWidth, int fullScreenHeight) {
 
 }  // namespace
 
-bool CreateSurface(std::string& /*error*/) {
+bool CreateSurface(std::string& error) {
+    if (client.compositor == nullptr) {
+        error = "the Wayland compositor offers no wl_compositor of version 4 or later";
+        return false;
+    }
+    if (client.shm == nullptr) {
+        error = "the Wayland compositor offers no shared memory (wl_shm)";
+        return false;
+    }
     presentation.surface = wl_compositor_create_surface(client.compositor);
+    if (!Made(presentation.surface, wl_surface_interface, error)) {
+        return false;
+    }
     wl_surface_add_listener(presentation.surface, &SURFACE_LISTENER, nullptr);
     if (client.viewporter != nullptr && client.fractionalScaleManager != nullptr) {
         presentation.viewport = wp_viewporter_get_viewport(client.viewporter, presentation.surface);
         presentation.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
             client.fractionalScaleManager, presentation.surface);
+        if (!Made(presentation.viewport, wp_viewport_interface, error) ||
+            !Made(presentation.fractionalScale, wp_fractional_scale_v1_interface, error)) {
+            return false;
+        }
         wp_fractional_scale_v1_add_listener(presentation.fractionalScale,
                                             &FRACTIONAL_SCALE_LISTENER, nullptr);
     }
@@ -395,3 +412,5 @@ void DestroySurface() {
     }
     presentation = Presentation();
 }
+
+}  // namespace wayland

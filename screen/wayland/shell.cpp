@@ -9,6 +9,8 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace wayland {
+
 // The few calls of libdecor the window makes, looked up when it is loaded.
 struct LibdecorFunctions {
     decltype(&libdecor_new) newContext;
@@ -218,10 +220,16 @@ bool DecorateWithLibdecor() {
     return true;
 }
 
-void CreateXdgToplevel() {
+bool CreateXdgToplevel(std::string& error) {
     shell.xdgSurface = xdg_wm_base_get_xdg_surface(client.wmBase, client.presentation.surface);
+    if (!Made(shell.xdgSurface, xdg_surface_interface, error)) {
+        return false;
+    }
     xdg_surface_add_listener(shell.xdgSurface, &SURFACE_LISTENER, nullptr);
     shell.toplevel = xdg_surface_get_toplevel(shell.xdgSurface);
+    if (!Made(shell.toplevel, xdg_toplevel_interface, error)) {
+        return false;
+    }
     xdg_toplevel_add_listener(shell.toplevel, &TOPLEVEL_LISTENER, nullptr);
     xdg_toplevel_set_title(shell.toplevel, client.window->title.c_str());
     xdg_toplevel_set_app_id(shell.toplevel, APP_ID);
@@ -229,21 +237,31 @@ void CreateXdgToplevel() {
     if (client.decorationManager != nullptr) {
         shell.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
             client.decorationManager, shell.toplevel);
+        if (!Made(shell.decoration, zxdg_toplevel_decoration_v1_interface, error)) {
+            return false;
+        }
         zxdg_toplevel_decoration_v1_add_listener(shell.decoration, &DECORATION_LISTENER, nullptr);
         zxdg_toplevel_decoration_v1_set_mode(shell.decoration,
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     wl_surface_commit(client.presentation.surface);
+    return true;
 }
 
 }  // namespace
 
-// A window without a decoration of either kind still shows and takes keys.
-bool CreateToplevel(std::string& /*error*/) {
-    if (client.decorationManager != nullptr || !DecorateWithLibdecor()) {
-        CreateXdgToplevel();
+// A window without a decoration of either kind still shows and takes keys:
+// where libdecor cannot be loaded or cannot decorate the surface, the
+// toplevel goes without one.
+bool CreateToplevel(std::string& error) {
+    if (client.wmBase == nullptr) {
+        error = "the Wayland compositor offers no desktop windows (xdg_wm_base)";
+        return false;
     }
-    return true;
+    if (client.decorationManager == nullptr && DecorateWithLibdecor()) {
+        return true;
+    }
+    return CreateXdgToplevel(error);
 }
 
 // Equal bounds declare the size fixed, so that a tiling compositor floats
@@ -313,3 +331,5 @@ void DestroyToplevel() {
     shell = Shell();
     shell.decor = loaded;
 }
+
+}  // namespace wayland

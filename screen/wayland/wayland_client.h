@@ -29,6 +29,9 @@ struct xdg_activation_v1;
 struct wl_cursor_theme;
 struct libdecor;
 struct libdecor_frame;
+
+namespace wayland {
+
 struct LibdecorFunctions;
 
 struct Output {
@@ -173,6 +176,10 @@ extern WaylandClient client;
 // Ends the program with one line where the compositor went away or ended the
 // connection.
 [[noreturn]] void ConnectionLost();
+// Whether a request that makes an object of `interface` made it; where not
+// (the client library short of memory, or the connection gone), says so in
+// `error`.
+bool Made(const void* object, const wl_interface& interface, std::string& error);
 
 // keyboard.cpp
 void SetUpKeyboard();
@@ -212,6 +219,8 @@ void FixToplevelSize(int width, int height);
 void DestroyToplevel();
 
 // presentation.cpp
+// Makes the window's surface at the picture's size; false with the reason
+// where it cannot.
 bool CreateSurface(std::string& error);
 // Sizes the surface for the picture at the desktop's scale, or for full
 // screen, and marks it to be drawn again where that changed anything.
@@ -220,3 +229,5 @@ void PresentIfNeeded();
 // Surface coordinates to buffer pixels.
 int SurfaceToBuffer(double coordinate);
 void DestroySurface();
+
+}  // namespace wayland

@@ -8,9 +8,9 @@
 
 namespace x11 {
 
-Clipboard clipboard;
-
 namespace {
+
+Clipboard& clipboard = client.clipboard;
 
 // How long a clipboard manager may take to store the copied text at exit.
 constexpr long long HAND_OVER_PATIENCE_NS = 1000000000LL;
@@ -18,7 +18,7 @@ constexpr long long HAND_OVER_PATIENCE_NS = 1000000000LL;
 // The text targets the copy is offered as, besides the ones about the
 // selection itself.
 bool IsTextTarget(Atom target) {
-    const Atom* atoms = connection.atoms;
+    const Atom* atoms = client.atoms;
     return target == atoms[UTF8_STRING] || target == atoms[TEXT] ||
            target == atoms[TEXT_PLAIN_UTF8] || target == XA_STRING;
 }
@@ -26,8 +26,8 @@ bool IsTextTarget(Atom target) {
 // Puts the copy, as `target` asks, in `property` of `requestor`; false for a
 // target it is not offered as.
 bool ConvertCopy(Window requestor, Atom target, Atom property) {
-    Display* display = connection.display;
-    const Atom* atoms = connection.atoms;
+    Display* display = client.display;
+    const Atom* atoms = client.atoms;
     if (target == atoms[TARGETS]) {
         const Atom targets[] = {atoms[TARGETS],        atoms[TIMESTAMP], atoms[MULTIPLE],
                                 atoms[UTF8_STRING],    XA_STRING,        atoms[TEXT],
@@ -59,7 +59,7 @@ bool ConvertCopy(Window requestor, Atom target, Atom property) {
 // Each (target, property) pair listed in `property` converted in turn; a
 // pair refused has its property replaced by None in the list.
 bool ConvertMultiple(Window requestor, Atom property) {
-    Display* display = connection.display;
+    Display* display = client.display;
     std::vector<unsigned long> pairs;
     if (!ReadProperty32(requestor, property, AnyPropertyType, 1024, pairs)) {
         return false;
@@ -77,8 +77,8 @@ bool ConvertMultiple(Window requestor, Atom property) {
         }
     }
     if (refused) {
-        XChangeProperty(display, requestor, property, connection.atoms[ATOM_PAIR], 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(pairs.data()),
+        XChangeProperty(display, requestor, property, client.atoms[ATOM_PAIR], 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(pairs.data()),
                         static_cast<int>(pairs.size()));
     }
     return true;
@@ -104,8 +104,8 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
     reply.xselection.property = None;
     const bool current =
         request.time == CurrentTime || !TimeBefore(request.time, clipboard.ownedSince);
-    if (request.selection == connection.atoms[CLIPBOARD] && clipboard.owned && current) {
-        if (request.target == connection.atoms[MULTIPLE]) {
+    if (request.selection == client.atoms[CLIPBOARD] && clipboard.owned && current) {
+        if (request.target == client.atoms[MULTIPLE]) {
             // Without a property there is no list of pairs to read.
             if (request.property != None && ConvertMultiple(request.requestor, request.property)) {
                 reply.xselection.property = request.property;
@@ -118,7 +118,7 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
             }
         }
     }
-    XSendEvent(connection.display, request.requestor, False, NoEventMask, &reply);
+    XSendEvent(client.display, request.requestor, False, NoEventMask, &reply);
 }
 
 namespace {
@@ -135,8 +135,8 @@ void EndPaste(ScreenWindow& window, bool complete) {
 
 // The types of text a paste is read in.
 bool IsPastedType(Atom type) {
-    return type == connection.atoms[UTF8_STRING] || type == XA_STRING ||
-           type == connection.atoms[TEXT_PLAIN_UTF8];
+    return type == client.atoms[UTF8_STRING] || type == XA_STRING ||
+           type == client.atoms[TEXT_PLAIN_UTF8];
 }
 
 // Reads the answer's property and deletes it, which also asks an owner
@@ -147,12 +147,12 @@ bool ReadPasteProperty(std::string& bytes, Atom& type, bool& incremental) {
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     const long longs = static_cast<long>(CLIPBOARD_TEXT_LIMIT / 4 + 1);
-    if (XGetWindowProperty(connection.display, connection.window, connection.atoms[PASTE_PROPERTY],
-                           0, longs, True, AnyPropertyType, &type, &format, &count, &remaining,
+    if (XGetWindowProperty(client.display, client.window, client.atoms[PASTE_PROPERTY], 0, longs,
+                           True, AnyPropertyType, &type, &format, &count, &remaining,
                            &data) != Success) {
         return false;
     }
-    incremental = type == connection.atoms[INCR];
+    incremental = type == client.atoms[INCR];
     const bool usable = remaining == 0 && (incremental || format == 8);
     if (usable && !incremental && data != nullptr) {
         bytes.assign(reinterpret_cast<const char*>(data), count);
@@ -162,27 +162,27 @@ bool ReadPasteProperty(std::string& bytes, Atom& type, bool& incremental) {
     }
     if (remaining != 0) {
         // Too large to be read in one piece: the rest is left unread.
-        XDeleteProperty(connection.display, connection.window, connection.atoms[PASTE_PROPERTY]);
+        XDeleteProperty(client.display, client.window, client.atoms[PASTE_PROPERTY]);
     }
     return usable;
 }
 
 void AskForClipboard(Atom target) {
-    XConvertSelection(connection.display, connection.atoms[CLIPBOARD], target,
-                      connection.atoms[PASTE_PROPERTY], connection.window, clipboard.paste.stamp);
-    XFlush(connection.display);
+    XConvertSelection(client.display, client.atoms[CLIPBOARD], target, client.atoms[PASTE_PROPERTY],
+                      client.window, clipboard.paste.stamp);
+    XFlush(client.display);
 }
 
 }  // namespace
 
 void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
     Paste& paste = clipboard.paste;
-    if (!paste.life.waiting || event.selection != connection.atoms[CLIPBOARD]) {
+    if (!paste.life.waiting || event.selection != client.atoms[CLIPBOARD]) {
         return;
     }
     if (event.property == None) {
         // No owner, or one without UTF-8: Latin-1 is the other text it may have.
-        if (!paste.triedString && event.target == connection.atoms[UTF8_STRING]) {
+        if (!paste.triedString && event.target == client.atoms[UTF8_STRING]) {
             paste.triedString = true;
             AskForClipboard(XA_STRING);
             return;
@@ -208,7 +208,7 @@ void HandleSelectionNotify(ScreenWindow& window, const XSelectionEvent& event) {
 // One part of an answer sent in parts; an empty part ends it.
 bool HandlePastePart(ScreenWindow& window, const XPropertyEvent& event) {
     Paste& paste = clipboard.paste;
-    if (event.atom != connection.atoms[PASTE_PROPERTY] || event.state != PropertyNewValue ||
+    if (event.atom != client.atoms[PASTE_PROPERTY] || event.state != PropertyNewValue ||
         !paste.life.waiting || !paste.incremental) {
         return false;
     }
@@ -244,38 +244,38 @@ void RequestClipboard(ScreenWindow& window, unsigned long stamp) {
                     MonotonicNow())) {
         return;
     }
-    clipboard.paste.stamp = stamp != CurrentTime ? stamp : connection.lastEventTime;
-    XDeleteProperty(connection.display, connection.window, connection.atoms[PASTE_PROPERTY]);
-    AskForClipboard(connection.atoms[UTF8_STRING]);
+    clipboard.paste.stamp = stamp != CurrentTime ? stamp : client.lastEventTime;
+    XDeleteProperty(client.display, client.window, client.atoms[PASTE_PROPERTY]);
+    AskForClipboard(client.atoms[UTF8_STRING]);
 }
 
 namespace {
 
 Bool IsTimeStamp(Display* /*display*/, XEvent* event, XPointer /*unused*/) {
     return static_cast<Bool>(event->type == PropertyNotify &&
-                             event->xproperty.window == connection.window &&
-                             event->xproperty.atom == connection.atoms[TIME_PROPERTY]);
+                             event->xproperty.window == client.window &&
+                             event->xproperty.atom == client.atoms[TIME_PROPERTY]);
 }
 
 // The time of the last event read, or, where none carried one (a key a
 // program sent with CurrentTime), the server's time now, read from the
 // notice of an empty change to a property.
 Time ServerTime() {
-    if (connection.lastEventTime != CurrentTime) {
-        return connection.lastEventTime;
+    if (client.lastEventTime != CurrentTime) {
+        return client.lastEventTime;
     }
-    XChangeProperty(connection.display, connection.window, connection.atoms[TIME_PROPERTY],
-                    XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XChangeProperty(client.display, client.window, client.atoms[TIME_PROPERTY], XA_INTEGER, 32,
+                    PropModeAppend, nullptr, 0);
     XEvent event;
-    XIfEvent(connection.display, &event, IsTimeStamp, nullptr);
-    connection.lastEventTime = event.xproperty.time;
-    return connection.lastEventTime;
+    XIfEvent(client.display, &event, IsTimeStamp, nullptr);
+    client.lastEventTime = event.xproperty.time;
+    return client.lastEventTime;
 }
 
 }  // namespace
 
 void HandleSelectionClear(const XSelectionClearEvent& event) {
-    if (event.selection == connection.atoms[CLIPBOARD]) {
+    if (event.selection == client.atoms[CLIPBOARD]) {
         clipboard.owned = false;
     }
 }
@@ -291,10 +291,9 @@ void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long
     }
     clipboard.copied = utf8;
     clipboard.ownedSince = stamp != CurrentTime ? stamp : ServerTime();
-    XSetSelectionOwner(connection.display, connection.atoms[CLIPBOARD], connection.window,
+    XSetSelectionOwner(client.display, client.atoms[CLIPBOARD], client.window,
                        clipboard.ownedSince);
-    clipboard.owned =
-        XGetSelectionOwner(connection.display, connection.atoms[CLIPBOARD]) == connection.window;
+    clipboard.owned = XGetSelectionOwner(client.display, client.atoms[CLIPBOARD]) == client.window;
 }
 
 // The copy outlives the program where a clipboard manager runs: it is asked
@@ -304,17 +303,17 @@ void HandOverClipboard() {
     if (!clipboard.owned) {
         return;
     }
-    Display* display = connection.display;
+    Display* display = client.display;
     // The user asked to quit: the window goes at once, however long the
     // manager takes. Its requests still reach the unmapped window.
-    XUnmapWindow(display, connection.window);
-    const Atom* atoms = connection.atoms;
+    XUnmapWindow(display, client.window);
+    const Atom* atoms = client.atoms;
     const Atom saved[] = {atoms[UTF8_STRING], XA_STRING, atoms[TEXT_PLAIN_UTF8]};
-    XChangeProperty(display, connection.window, atoms[SAVE_PROPERTY], XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display, client.window, atoms[SAVE_PROPERTY], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(saved),
                     static_cast<int>(std::size(saved)));
     XConvertSelection(display, atoms[CLIPBOARD_MANAGER], atoms[SAVE_TARGETS], atoms[SAVE_PROPERTY],
-                      connection.window, ServerTime());
+                      client.window, ServerTime());
     XFlush(display);
     const long long deadline = MonotonicNow() + HAND_OVER_PATIENCE_NS;
     for (long long now = MonotonicNow(); now < deadline; now = MonotonicNow()) {

@@ -1,75 +1,65 @@
 // The X11 backend's door and hall: the connection opened and closed, the
-// window made and named, signals, the pointer, and the loop that hands each
+// window made, the server's errors, signals, and the loop that hands each
 // message from the server to the room it concerns.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "assets/icon.h"
 #include "screen/posix/close_signal.h"
 #include "screen/posix/readable_wait.h"
-#include "screen/scale.h"
-#include "screen/x11/legacy_text.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
 
-const char* const ATOM_NAMES[ATOM_COUNT] = {
-    "CLIPBOARD",
-    "UTF8_STRING",
-    "TARGETS",
-    "TEXT",
-    "text/plain;charset=utf-8",
-    "INCR",
-    "KESTRUM_PASTE",
-    "WM_PROTOCOLS",
-    "WM_DELETE_WINDOW",
-    "_NET_WM_PING",
-    "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME",
-    "_NET_WM_PID",
-    "_NET_WM_ICON",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_SUPPORTED",
-    "_NET_SUPPORTING_WM_CHECK",
-    "TIMESTAMP",
-    "MULTIPLE",
-    "ATOM_PAIR",
-    "CLIPBOARD_MANAGER",
-    "SAVE_TARGETS",
-    "KESTRUM_SAVE",
-    "KESTRUM_TIME",
-    "COMPOUND_TEXT",
-};
-
-Connection connection;
-Pointer pointer;
+X11Client client;
 
 namespace {
 
-constexpr int DESKTOP_DPI = 96;
-constexpr int WHEEL_UP = 4;
-constexpr int WHEEL_DOWN = 5;
+const char* const ATOM_NAMES[ATOM_COUNT] = {
+#define ATOM_NAME(index, name) name,
+    X11_ATOMS(ATOM_NAME)
+#undef ATOM_NAME
+};
 
 }  // namespace
+
+void BeginRequestCheck() {
+    client.check = RequestCheck();
+    client.check.first = NextRequest(client.display);
+}
+
+bool EndRequestCheck() {
+    // An error comes before the reply to any later request.
+    if (NextRequest(client.display) != client.check.first) {
+        XSync(client.display, False);
+    }
+    client.check.first = 0;
+    return !client.check.refused;
+}
+
+std::string RefusedRequest(const RequestCheck& check) {
+    char number[16];
+    char unnamed[32];
+    std::snprintf(number, sizeof(number), "%d", check.request);
+    std::snprintf(unnamed, sizeof(unnamed), "request %d", check.request);
+    char request[64];
+    XGetErrorDatabaseText(client.display, "XRequest", number, unnamed, request, sizeof(request));
+    char error[160];
+    XGetErrorText(client.display, check.code, error, sizeof(error));
+    return std::string(request) + ": " + error;
+}
 
 bool AwaitServer(long long remaining) {
     // What Xlib read while flushing or waiting for a reply is there already:
     // the socket has nothing more to wake the poll with.
-    if (XQLength(connection.display) > 0) {
+    if (XQLength(client.display) > 0) {
         return true;
     }
     WatchedDescriptors watched;
-    watched.display = connection.fd;
+    watched.display = client.fd;
     watched.closeSignal = CloseSignalFd();
     return WaitUntilReadable(watched, MonotonicNow() + remaining).display;
 }
@@ -82,7 +72,7 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     items.clear();
-    if (XGetWindowProperty(connection.display, window, property, 0, limit, False, type, &actualType,
+    if (XGetWindowProperty(client.display, window, property, 0, limit, False, type, &actualType,
                            &format, &count, &remaining, &data) != Success) {
         return false;
     }
@@ -111,8 +101,8 @@ bool EndSignalled(ScreenWindow& window) {
     if (!CloseSignalCame()) {
         return false;
     }
-    if (!connection.closeSignalAnswered) {
-        connection.closeSignalAnswered = true;
+    if (!client.closeSignalAnswered) {
+        client.closeSignalAnswered = true;
         QueueCloseRequest(window);
     }
     return true;
@@ -130,10 +120,21 @@ namespace {
     EndWithoutWindow("lost the connection to the X display");
 }
 
-// Errors about windows that went away meanwhile (a requestor gone before
-// its selection arrived) concern nobody: the default handler would end the
-// program for them.
-int IgnoreError(Display* /*display*/, XErrorEvent* /*event*/) {
+// The default handler would end the program for any error, also for one
+// about a window that went away meanwhile; the program notes the first one
+// a check covers and carries on.
+void NoteIn(RequestCheck& check, const XErrorEvent& event) {
+    if (check.first != 0 && !check.refused && event.serial >= check.first &&
+        (check.end == 0 || event.serial < check.end)) {
+        check.refused = true;
+        check.request = event.request_code;
+        check.code = event.error_code;
+    }
+}
+
+int NoteError(Display* /*display*/, XErrorEvent* event) {
+    NoteIn(client.check, *event);
+    NoteIn(client.windowCheck, *event);
     return 0;
 }
 
@@ -171,200 +172,45 @@ Display* OpenDisplayQuietly(std::string& complaint) {
     return display;
 }
 
-// GDK_SCALE when the user set it, else the resource database's Xft.dpi in
-// multiples of 96, each to the nearest whole factor.
-int DesktopScale(Display* display) {
-    const int gdkScale = ParseDesktopScale(EnvironmentValue("GDK_SCALE"));
-    if (gdkScale != 0) {
-        return gdkScale;
-    }
-    const char* resources = XResourceManagerString(display);
-    if (resources == nullptr) {
-        return 1;
-    }
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    char* type = nullptr;
-    XrmValue value = {};
-    int scale = 1;
-    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
-        value.addr != nullptr) {
-        const double dpi = std::atof(value.addr);
-        scale = NearestWholeScale(dpi / DESKTOP_DPI);
-    }
-    if (database != nullptr) {
-        XrmDestroyDatabase(database);
-    }
-    return scale;
-}
-
-void SetTitle(const std::string& utf8) {
-    Display* display = connection.display;
-    for (const AtomIndex name : {NET_WM_NAME, NET_WM_ICON_NAME}) {
-        XChangeProperty(display, connection.window, connection.atoms[name],
-                        connection.atoms[UTF8_STRING], 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.c_str()),
-                        static_cast<int>(utf8.size()));
-    }
-    // The legacy properties in the encoding their type names: compound text
-    // where Latin-1 does not hold the title.
-    const LegacyText legacy = EncodeLegacyText(utf8);
-    const Atom type = legacy.compound ? connection.atoms[COMPOUND_TEXT] : XA_STRING;
-    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME}) {
-        XChangeProperty(display, connection.window, name, type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(legacy.bytes.data()),
-                        static_cast<int>(legacy.bytes.size()));
-    }
-}
-
-// Xlib wants a long for each 32-bit value of a property: the icon goes a
-// piece at a time, not at eight bytes a pixel all at once.
-constexpr int ICON_PIECE = 512;
-
-void AppendToIcon(const long* values, int count) {
-    XChangeProperty(connection.display, connection.window, connection.atoms[NET_WM_ICON],
-                    XA_CARDINAL, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(values),
-                    count);
-}
-
-void SetIdentity(const std::string& title) {
-    Display* display = connection.display;
-    SetTitle(title);
-    // The class is the desktop entry's name, so that a dock or task switcher
-    // finds the launcher and its icon from it alone; the entry names it
-    // again as StartupWMClass for those that only compare the two.
-    XClassHint classHint = {const_cast<char*>("kestrum"), const_cast<char*>("org.kestrum.Kestrum")};
-    XSetClassHint(display, connection.window, &classHint);
-    XWMHints* hints = XAllocWMHints();
-    if (hints != nullptr) {
-        hints->flags = InputHint | StateHint;
-        hints->input = True;
-        hints->initial_state = NormalState;
-        XSetWMHints(display, connection.window, hints);
-        XFree(hints);
-    }
-    const long pid = getpid();
-    XChangeProperty(display, connection.window, connection.atoms[NET_WM_PID], XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-    char host[256] = {};
-    if (gethostname(host, sizeof(host) - 1) == 0) {
-        XTextProperty machine = {};
-        char* hostList[] = {host};
-        if (XStringListToTextProperty(hostList, 1, &machine)) {
-            XSetWMClientMachine(display, connection.window, &machine);
-            XFree(machine.value);
-        }
-    }
-    const Atom normal = connection.atoms[NET_WM_WINDOW_TYPE_NORMAL];
-    XChangeProperty(display, connection.window, connection.atoms[NET_WM_WINDOW_TYPE], XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&normal), 1);
-    // Every size, one after the other, for the manager to pick from.
-    long piece[ICON_PIECE];
-    int filled = 0;
-    const auto add = [&](long value) {
-        if (filled == ICON_PIECE) {
-            AppendToIcon(piece, filled);
-            filled = 0;
-        }
-        piece[filled++] = value;
-    };
-    for (const IconImage& image : WINDOW_ICONS) {
-        add(image.size);
-        add(image.size);
-        for (int pixel = 0; pixel < image.size * image.size; ++pixel) {
-            add(static_cast<long>(ICON_PALETTE[image.indices[pixel]]));
-        }
-    }
-    AppendToIcon(piece, filled);
-    Atom protocols[] = {connection.atoms[WM_DELETE_WINDOW], connection.atoms[NET_WM_PING]};
-    XSetWMProtocols(display, connection.window, protocols, 2);
-}
-
-void UpdateMouse(ScreenWindow& window, int pressed = 0) {
-    ReportPointer(window, presentation.placement, pointer.focused && pointer.inside, pointer.x,
-                  pointer.y, pointer.wheel, pointer.buttons, pressed);
-}
-
-int ButtonBit(unsigned button) {
-    switch (button) {
-        case Button1:
-            return LEFT_BUTTON_BIT;
-        case Button3:
-            return RIGHT_BUTTON_BIT;
-        case Button2:
-            return MIDDLE_BUTTON_BIT;
-        default:
-            return 0;
-    }
-}
-
-void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event) {
-    pointer.x = event.x;
-    pointer.y = event.y;
-    pointer.inside = true;
-    if (event.button == WHEEL_UP || event.button == WHEEL_DOWN) {
-        pointer.wheel += event.button == WHEEL_UP ? 1 : -1;
-        UpdateMouse(window);
-        return;
-    }
-    // A press in the window makes it the active one at once, so that the
-    // click that activates it also selects what it lands on.
-    if (!pointer.focused) {
-        pointer.focused = true;
-        if (!manager.managed) {
-            XSetInputFocus(connection.display, connection.window, RevertToParent, event.time);
-        }
-    }
-    const int bit = ButtonBit(event.button);
-    pointer.buttons |= bit;
-    UpdateMouse(window, bit);
-}
-
-void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event) {
-    pointer.x = event.x;
-    pointer.y = event.y;
-    pointer.buttons &= ~ButtonBit(event.button);
-    UpdateMouse(window);
-}
-
 void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
-    connection.lastEventTime = event.time;
+    client.lastEventTime = event.time;
     if (HandlePastePart(window, event)) {
         return;
     }
-    if (event.atom == connection.atoms[NET_WM_STATE]) {
+    if (event.atom == client.atoms[NET_WM_STATE]) {
         HandleStateChange();
-    } else if (event.window == connection.root &&
-               (event.atom == connection.atoms[NET_SUPPORTING_WM_CHECK] ||
-                event.atom == connection.atoms[NET_SUPPORTED])) {
+    } else if (event.window == client.root &&
+               (event.atom == client.atoms[NET_SUPPORTING_WM_CHECK] ||
+                event.atom == client.atoms[NET_SUPPORTED])) {
         LookForManager();
     }
 }
 
 void HandleClientMessage(ScreenWindow& window, XClientMessageEvent& event) {
-    if (event.message_type != connection.atoms[WM_PROTOCOLS]) {
+    if (event.message_type != client.atoms[WM_PROTOCOLS]) {
         return;
     }
     const auto protocol = static_cast<Atom>(event.data.l[0]);
-    if (protocol == connection.atoms[WM_DELETE_WINDOW]) {
+    if (protocol == client.atoms[WM_DELETE_WINDOW]) {
         QueueCloseRequest(window);
-    } else if (protocol == connection.atoms[NET_WM_PING]) {
-        event.window = connection.root;
-        XSendEvent(connection.display, connection.root, False,
+    } else if (protocol == client.atoms[NET_WM_PING]) {
+        event.window = client.root;
+        XSendEvent(client.display, client.root, False,
                    SubstructureNotifyMask | SubstructureRedirectMask,
                    reinterpret_cast<XEvent*>(&event));
     }
 }
 
 void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
-    if (event.width != presentation.surfaceWidth || event.height != presentation.surfaceHeight) {
-        presentation.surfaceWidth = event.width;
-        presentation.surfaceHeight = event.height;
-        presentation.surfaceStale = true;
+    if (event.width != client.presentation.surfaceWidth ||
+        event.height != client.presentation.surfaceHeight) {
+        client.presentation.surfaceWidth = event.width;
+        client.presentation.surfaceHeight = event.height;
+        client.presentation.surfaceStale = true;
         // The mouse maps through the new placement from the next present on;
         // until then it reads as outside.
-        presentation.placement = PlacePicture(event.width, event.height, window.framebuffer.width,
-                                              window.framebuffer.height);
+        client.presentation.placement = PlacePicture(
+            event.width, event.height, window.framebuffer.width, window.framebuffer.height);
         UpdateMouse(window);
         ReadKeysHeld();
     }
@@ -373,52 +219,39 @@ void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
 void HandleEvent(ScreenWindow& window, XEvent& event) {
     switch (event.type) {
         case KeyPress:
-            connection.lastEventTime = event.xkey.time;
+            client.lastEventTime = event.xkey.time;
             HandleKeyPress(window, event.xkey);
             break;
         case KeyRelease:
-            keyboard.keyDown[event.xkey.keycode & 0xFF] = false;
+            client.keyboard.keyDown[event.xkey.keycode & 0xFF] = false;
             break;
         case ButtonPress:
-            connection.lastEventTime = event.xbutton.time;
+            client.lastEventTime = event.xbutton.time;
             HandleButtonPress(window, event.xbutton);
             break;
         case ButtonRelease:
             HandleButtonRelease(window, event.xbutton);
             break;
         case MotionNotify:
-            pointer.x = event.xmotion.x;
-            pointer.y = event.xmotion.y;
-            pointer.inside = true;
-            UpdateMouse(window);
+            HandleMotion(window, event.xmotion);
             break;
         case EnterNotify:
         case LeaveNotify:
-            pointer.x = event.xcrossing.x;
-            pointer.y = event.xcrossing.y;
-            pointer.inside = event.type == EnterNotify;
-            UpdateMouse(window);
+            HandleCrossing(window, event.xcrossing);
             break;
         case FocusIn:
         case FocusOut:
             if (event.xfocus.detail != NotifyPointer) {
                 ReadKeysHeld();
             }
-            if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab &&
-                event.xfocus.mode != NotifyUngrab) {
-                pointer.focused = event.type == FocusIn;
-                if (!pointer.focused) {
-                    pointer.buttons = 0;  // a release elsewhere would never reach us
-                }
-                UpdateMouse(window);
-            }
+            HandleFocusChange(window, event.xfocus);
             break;
         case Expose:
             RepaintExposed(event.xexpose);
             break;
         case MapNotify:
         case UnmapNotify:
-            presentation.mapped = event.type == MapNotify;
+            client.presentation.mapped = event.type == MapNotify;
             break;
         case ConfigureNotify:
             HandleConfigure(window, event.xconfigure);
@@ -430,7 +263,7 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
-            keyboard.modifiersKnown = false;
+            client.keyboard.modifiersKnown = false;
             break;
         case ClientMessage:
             HandleClientMessage(window, event.xclient);
@@ -448,7 +281,7 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             HandleSelectionNotify(window, event.xselection);
             break;
         case DestroyNotify:
-            if (event.xdestroywindow.window == connection.window) {
+            if (event.xdestroywindow.window == client.window) {
                 EndWithoutWindow("the window was destroyed by another X client");
             }
             break;
@@ -458,18 +291,18 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
 }
 
 void HandleQueuedEvents(ScreenWindow& window) {
-    while (XQLength(connection.display) > 0) {
+    while (XQLength(client.display) > 0) {
         XEvent event;
-        XNextEvent(connection.display, &event);
+        XNextEvent(client.display, &event);
         HandleEvent(window, event);
-        connection.unflushed = true;  // most answers to events are requests
+        client.unflushed = true;  // most answers to events are requests
     }
 }
 
 void Flush() {
-    if (connection.unflushed) {
-        XFlush(connection.display);
-        connection.unflushed = false;
+    if (client.unflushed) {
+        XFlush(client.display);
+        client.unflushed = false;
     }
 }
 
@@ -477,12 +310,42 @@ void Flush() {
 // the detectable auto-repeat before the first key is held, and the manager
 // before anything asks it (full screen looks for it again anyway).
 void SettleOnceShown() {
-    if (connection.settled || !PictureShown()) {
+    if (client.settled || !PictureShown()) {
         return;
     }
-    connection.settled = true;
+    client.settled = true;
     SetUpKeyboard();
     LookForManager();
+}
+
+// Ends the program where the server refused to make the window or what it
+// is drawn with; the check is over once the server is known to have carried
+// out the last of those requests.
+void CheckWindowMade() {
+    RequestCheck& check = client.windowCheck;
+    if (check.first == 0) {
+        return;
+    }
+    if (check.refused) {
+        const std::string reason =
+            "cannot open the window: the X server refused " + RefusedRequest(check);
+        EndWithoutWindow(reason.c_str());
+    }
+    if (LastKnownRequestProcessed(client.display) + 1 >= check.end) {
+        check = RequestCheck();
+    }
+}
+
+// One turn of the loop. What Xlib has queued (read by the sleep before, or
+// while flushing or awaiting a reply since) is handled without sleeping;
+// the picture follows, so that a window resized or exposed meanwhile shows
+// it again at once; then what both asked of the server goes out.
+void Turn(ScreenWindow& window) {
+    HandleQueuedEvents(window);
+    CheckWindowMade();
+    Present(window);
+    Flush();
+    SettleOnceShown();
 }
 
 // Handles messages as they come until `deadline`, sleeping on the display
@@ -490,52 +353,83 @@ void SettleOnceShown() {
 // A wait with no time left reads nothing new: it follows the sleep that
 // has just read the connection, as a key poll does.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
-    if (EndSignalled(window)) {
-        return;
-    }
-    Present(window);
-    HandleQueuedEvents(window);
-    Flush();
-    SettleOnceShown();
-    for (long long now = MonotonicNow();; now = MonotonicNow()) {
+    for (;;) {
         if (EndSignalled(window)) {
             return;
         }
+        Turn(window);
+        const long long now = MonotonicNow();
         CheckPasteTime(now);
         CheckRestoreTime(now);
         if (now >= deadline) {
-            break;
+            return;
         }
         EndAtOnceOnSignal(false);
         const bool ready = AwaitServer(deadline - now);
         EndAtOnceOnSignal(true);
         if (ready) {
             // Reads what is there; a closed connection ends the program.
-            XEventsQueued(connection.display, QueuedAfterReading);
-            HandleQueuedEvents(window);
-            Present(window);  // a window exposed meanwhile shows the picture again
-            Flush();
-            SettleOnceShown();
+            XEventsQueued(client.display, QueuedAfterReading);
         }
     }
 }
 
 // Ready for the next open, as before the first.
 void Forget() {
-    connection = Connection();
-    presentation = Presentation();
-    manager = ManagerState();
-    keyboard = Keyboard();
-    pointer = Pointer();
-    clipboard = Clipboard();
+    client = X11Client();
+}
+
+// The window and what it is drawn with: its colour map, its graphics
+// context and the picture's pixmap. The program can do nothing without any
+// of them. Nothing waits for the server to make them: the first frame
+// would wait a round trip longer. Their check is answered in the loop
+// (CheckWindowMade), as the server gets to them.
+void MakeWindow(ScreenWindow& window) {
+    Display* display = client.display;
+    const Presentation& presentation = client.presentation;
+    client.windowCheck = RequestCheck();
+    client.windowCheck.first = NextRequest(display);
+    CreateColormap();
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixmap = None;  // the program paints it all
+    attributes.border_pixel = 0;
+    attributes.colormap = presentation.colormap;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | ExposureMask | StructureNotifyMask |
+                            PropertyChangeMask;
+    attributes.cursor = None;  // the parent's, the arrow
+    client.window = XCreateWindow(
+        display, client.root, client.manager.windowed.x, client.manager.windowed.y,
+        static_cast<unsigned>(presentation.surfaceWidth),
+        static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
+        presentation.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    // Copies come from a pixmap, which is always whole: no exposure events.
+    // The bars are filled with the foreground: black, pixel 0 of a
+    // true-colour visual.
+    XGCValues values = {};
+    values.graphics_exposures = False;
+    values.foreground = 0;
+    client.gc = XCreateGC(display, client.window, GCGraphicsExposures | GCForeground, &values);
+    CreatePixmap(window.framebuffer);
+    client.windowCheck.end = NextRequest(display);
+}
+
+// The display closed again where no window could be shown on it.
+OpenResult GiveUp() {
+    RemoveCloseSignals();  // the module is unloaded, its handler with it
+    DestroyImage();
+    XCloseDisplay(client.display);
+    Forget();
+    return OpenResult::Failed;
 }
 
 OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     InstallCloseSignals();
     XSetIOErrorHandler(ConnectionLost);
     std::string complaint;
-    connection.display = OpenDisplayQuietly(complaint);
-    if (connection.display == nullptr) {
+    client.display = OpenDisplayQuietly(complaint);
+    if (client.display == nullptr) {
         RemoveCloseSignals();  // the module is unloaded, its handler with it
         const std::string name = EnvironmentValue("DISPLAY");
         error = name.empty() ? "no X display (DISPLAY is not set)"
@@ -546,55 +440,33 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         // of some other display.
         return complaint.empty() ? OpenResult::NoDisplay : OpenResult::Failed;
     }
-    XSetErrorHandler(IgnoreError);
-    Display* display = connection.display;
-    connection.fd = ConnectionNumber(display);
-    connection.root = DefaultRootWindow(display);
-    const StartingScreen start = ReadStartingScreen(display, connection.root, [&] {
-        XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, connection.atoms);
+    XSetErrorHandler(NoteError);
+    Display* display = client.display;
+    client.fd = ConnectionNumber(display);
+    client.root = DefaultRootWindow(display);
+    const StartingScreen start = ReadStartingScreen(display, client.root, [&] {
+        XInternAtoms(display, const_cast<char**>(ATOM_NAMES), ATOM_COUNT, False, client.atoms);
     });
     if (!ChooseVisual(error)) {
-        XCloseDisplay(display);
-        Forget();
-        return OpenResult::Failed;
+        return GiveUp();
     }
 
     const int scale = window.scale > 0 ? window.scale : DesktopScale(display);
-    presentation.surfaceWidth = window.framebuffer.width * scale;
-    presentation.surfaceHeight = window.framebuffer.height * scale;
+    client.presentation.surfaceWidth = window.framebuffer.width * scale;
+    client.presentation.surfaceHeight = window.framebuffer.height * scale;
     // Property changes on the root tell of a manager's coming and going.
-    XSelectInput(display, connection.root, PropertyChangeMask);
-    manager.monitorsOpcode = start.monitorsOpcode;
-    manager.windowed =
-        CentredOn(StartingMonitor(start), presentation.surfaceWidth, presentation.surfaceHeight);
-    XSetWindowAttributes attributes = {};
-    attributes.background_pixmap = None;  // the program paints it all
-    attributes.border_pixel = 0;
-    attributes.colormap = presentation.colormap;
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | ExposureMask | StructureNotifyMask |
-                            PropertyChangeMask;
-    attributes.cursor = None;  // the parent's, the arrow
-    connection.window = XCreateWindow(
-        display, connection.root, manager.windowed.x, manager.windowed.y,
-        static_cast<unsigned>(presentation.surfaceWidth),
-        static_cast<unsigned>(presentation.surfaceHeight), 0, presentation.depth, InputOutput,
-        presentation.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    // Copies come from a pixmap, which is always whole: no exposure events.
-    // The bars are filled with the foreground: black, pixel 0 of a
-    // true-colour visual.
-    XGCValues values = {};
-    values.graphics_exposures = False;
-    values.foreground = 0;
-    connection.gc =
-        XCreateGC(display, connection.window, GCGraphicsExposures | GCForeground, &values);
+    XSelectInput(display, client.root, PropertyChangeMask);
+    client.manager.monitorsOpcode = start.monitorsOpcode;
+    client.manager.windowed = CentredOn(StartingMonitor(start), client.presentation.surfaceWidth,
+                                        client.presentation.surfaceHeight);
+    MakeWindow(window);
     SetIdentity(window.title);
     SetSizeHints(true);
-    XMapRaised(display, connection.window);
-    presentation.placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
-                                          window.framebuffer.width, window.framebuffer.height);
-    presentation.surfaceStale = true;
+    XMapRaised(display, client.window);
+    client.presentation.placement =
+        PlacePicture(client.presentation.surfaceWidth, client.presentation.surfaceHeight,
+                     window.framebuffer.width, window.framebuffer.height);
+    client.presentation.surfaceStale = true;
     XFlush(display);
     return OpenResult::Opened;
 }
@@ -618,7 +490,7 @@ void Beep(ScreenWindow& window, int /*hertz*/, int milliseconds) {
     if (EndSignalled(window)) {
         return;
     }
-    XBell(connection.display, 0);
+    XBell(client.display, 0);
     HandleMessagesUntil(window, MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
 }
 
@@ -631,9 +503,9 @@ void Close(ScreenWindow& /*window*/) {
     ChangeFullScreen(FullScreenEvent::Leave);
     DestroyImage();
     HandOverClipboard();
-    XDestroyWindow(connection.display, connection.window);
-    XFreeGC(connection.display, connection.gc);
-    XCloseDisplay(connection.display);
+    XDestroyWindow(client.display, client.window);
+    XFreeGC(client.display, client.gc);
+    XCloseDisplay(client.display);
     Forget();
 }
 

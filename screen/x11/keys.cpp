@@ -9,19 +9,13 @@
 
 namespace x11 {
 
-Keyboard keyboard;
-
-void SetUpKeyboard() {
-    Bool supported = False;
-    keyboard.detectableRepeat =
-        XkbSetDetectableAutoRepeat(connection.display, True, &supported) && supported;
-}
-
 namespace {
 
+Keyboard& keyboard = client.keyboard;
+
 void FindModifiers() {
-    keyboard.numLockMask = XkbKeysymToModifiers(connection.display, XK_Num_Lock);
-    keyboard.altMask = XkbKeysymToModifiers(connection.display, XK_Alt_L);
+    keyboard.numLockMask = XkbKeysymToModifiers(client.display, XK_Num_Lock);
+    keyboard.altMask = XkbKeysymToModifiers(client.display, XK_Alt_L);
     if (keyboard.altMask == 0) {
         keyboard.altMask = Mod1Mask;
     }
@@ -34,12 +28,18 @@ void FindModifiers() {
 SymbolCharacter LookUp(unsigned keycode, unsigned state) {
     unsigned consumed = 0;
     KeySym keysym = NoSymbol;
-    XkbLookupKeySym(connection.display, static_cast<KeyCode>(keycode), state, &consumed, &keysym);
+    XkbLookupKeySym(client.display, static_cast<KeyCode>(keycode), state, &consumed, &keysym);
     const auto symbol = static_cast<uint32_t>(keysym);
     return {symbol, xkb_keysym_to_utf32(symbol)};
 }
 
 }  // namespace
+
+void SetUpKeyboard() {
+    Bool supported = False;
+    keyboard.detectableRepeat =
+        XkbSetDetectableAutoRepeat(client.display, True, &supported) && supported;
+}
 
 void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     if (!keyboard.modifiersKnown) {
@@ -62,8 +62,8 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     press.typed = LookUp(keycode, event.state);
     press.stamp = event.time;
     if (FeedKeyPress(window, press, &keyboard.composer) == KeyAction::ToggleFullScreen) {
-        ChangeFullScreen(manager.fullScreen.fullScreen ? FullScreenEvent::Leave
-                                                       : FullScreenEvent::Enter);
+        ChangeFullScreen(client.manager.fullScreen.fullScreen ? FullScreenEvent::Leave
+                                                              : FullScreenEvent::Enter);
     }
 }
 
@@ -72,7 +72,7 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
 // the next press of the key would pass for a repeat.
 void ReadKeysHeld() {
     char keys[32] = {};
-    XQueryKeymap(connection.display, keys);
+    XQueryKeymap(client.display, keys);
     for (int code = 0; code < 256; ++code) {
         keyboard.keyDown[code] = (keys[code / 8] & (1 << (code % 8))) != 0;
     }

@@ -7,9 +7,9 @@
 
 namespace x11 {
 
-ManagerState manager;
-
 namespace {
+
+ManagerState& manager = client.manager;
 
 // How long a manager may take to give back the window's place and size after
 // full screen before the window asks for them itself.
@@ -35,19 +35,18 @@ Window PropertyWindow(Window window, Atom property) {
 // manager that was killed leaves its check on the root behind, naming a
 // window that no longer exists.
 void LookForManager() {
-    const Atom checkAtom = connection.atoms[NET_SUPPORTING_WM_CHECK];
-    const Window check = PropertyWindow(connection.root, checkAtom);
+    const Atom checkAtom = client.atoms[NET_SUPPORTING_WM_CHECK];
+    const Window check = PropertyWindow(client.root, checkAtom);
     manager.managed = check != 0 && PropertyWindow(check, checkAtom) == check;
     manager.managerFullScreen = false;
     if (!manager.managed) {
         return;
     }
     std::vector<unsigned long> supported;
-    if (ReadProperty32(connection.root, connection.atoms[NET_SUPPORTED], XA_ATOM, 4096,
-                       supported)) {
+    if (ReadProperty32(client.root, client.atoms[NET_SUPPORTED], XA_ATOM, 4096, supported)) {
         manager.managerFullScreen =
-            std::find(supported.begin(), supported.end(),
-                      connection.atoms[NET_WM_STATE_FULLSCREEN]) != supported.end();
+            std::find(supported.begin(), supported.end(), client.atoms[NET_WM_STATE_FULLSCREEN]) !=
+            supported.end();
     }
 }
 
@@ -63,8 +62,7 @@ Area ScreenArea() {
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    XGetGeometry(connection.display, connection.root, &root, &x, &y, &width, &height, &border,
-                 &depth);
+    XGetGeometry(client.display, client.root, &root, &x, &y, &width, &height, &border, &depth);
     return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
@@ -72,7 +70,7 @@ Area ScreenArea() {
 // screen, asked for only then, where it lists none.
 Area MonitorOf(const Area& region) {
     const std::vector<Area> monitors =
-        ReadMonitors(connection.display, manager.monitorsOpcode, connection.root);
+        ReadMonitors(client.display, manager.monitorsOpcode, client.root);
     return ChooseMonitor(monitors, region, monitors.empty() ? ScreenArea() : Area());
 }
 
@@ -103,7 +101,7 @@ void SetSizeHints(bool fixed) {
         hints->min_width = hints->max_width = manager.windowed.width;
         hints->min_height = hints->max_height = manager.windowed.height;
     }
-    XSetWMNormalHints(connection.display, connection.window, hints);
+    XSetWMNormalHints(client.display, client.window, hints);
     XFree(hints);
 }
 
@@ -112,36 +110,36 @@ namespace {
 Area ClientGeometry() {
     Area geometry;
     Window child = 0;
-    XTranslateCoordinates(connection.display, connection.window, connection.root, 0, 0, &geometry.x,
+    XTranslateCoordinates(client.display, client.window, client.root, 0, 0, &geometry.x,
                           &geometry.y, &child);
-    geometry.width = presentation.surfaceWidth;
-    geometry.height = presentation.surfaceHeight;
+    geometry.width = client.presentation.surfaceWidth;
+    geometry.height = client.presentation.surfaceHeight;
     return geometry;
 }
 
 void SendWindowState(long action, Atom first, Atom second = None) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = connection.window;
-    event.xclient.message_type = connection.atoms[NET_WM_STATE];
+    event.xclient.window = client.window;
+    event.xclient.message_type = client.atoms[NET_WM_STATE];
     event.xclient.format = 32;
     event.xclient.data.l[0] = action;
     event.xclient.data.l[1] = static_cast<long>(first);
     event.xclient.data.l[2] = static_cast<long>(second);
     event.xclient.data.l[3] = 1;  // a normal application
-    XSendEvent(connection.display, connection.root, False,
+    XSendEvent(client.display, client.root, False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // The window's states as the manager last set them.
 std::vector<unsigned long> WindowStates() {
     std::vector<unsigned long> states;
-    ReadProperty32(connection.window, connection.atoms[NET_WM_STATE], XA_ATOM, 64, states);
+    ReadProperty32(client.window, client.atoms[NET_WM_STATE], XA_ATOM, 64, states);
     return states;
 }
 
 bool HasState(const std::vector<unsigned long>& states, AtomIndex state) {
-    return std::find(states.begin(), states.end(), connection.atoms[state]) != states.end();
+    return std::find(states.begin(), states.end(), client.atoms[state]) != states.end();
 }
 
 ManagerView ViewOfManager() {
@@ -152,7 +150,7 @@ ManagerView ViewOfManager() {
 }
 
 void MoveResize(const Area& area) {
-    XMoveResizeWindow(connection.display, connection.window, area.x, area.y,
+    XMoveResizeWindow(client.display, client.window, area.x, area.y,
                       static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
 }
 
@@ -161,9 +159,9 @@ void AwaitRestore() {
 }
 
 void AskManagerToLeave() {
-    SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_FULLSCREEN]);
+    SendWindowState(STATE_REMOVE, client.atoms[NET_WM_STATE_FULLSCREEN]);
     AwaitRestore();
-    XFlush(connection.display);
+    XFlush(client.display);
 }
 
 void Carry(const FullScreenStep& step) {
@@ -177,13 +175,13 @@ void Carry(const FullScreenStep& step) {
             // A fixed size would keep some managers from covering the
             // screen, so it is lifted for the while.
             SetSizeHints(false);
-            SendWindowState(STATE_ADD, connection.atoms[NET_WM_STATE_FULLSCREEN]);
-            XFlush(connection.display);
+            SendWindowState(STATE_ADD, client.atoms[NET_WM_STATE_FULLSCREEN]);
+            XFlush(client.display);
             break;
         case FullScreenAction::CoverMonitor:
             MoveResize(MonitorOf(manager.windowed));
-            XRaiseWindow(connection.display, connection.window);
-            XFlush(connection.display);
+            XRaiseWindow(client.display, client.window);
+            XFlush(client.display);
             break;
         case FullScreenAction::AskManagerToLeave:
             AskManagerToLeave();
@@ -192,7 +190,7 @@ void Carry(const FullScreenStep& step) {
             SetSizeHints(true);
             MoveResize(manager.windowed);
             AwaitRestore();
-            XFlush(connection.display);
+            XFlush(client.display);
             break;
         case FullScreenAction::RestorePlace:
             // The place and size the window had, where the way back, given
@@ -201,11 +199,11 @@ void Carry(const FullScreenStep& step) {
             if (!(ClientGeometry() == manager.windowed)) {
                 MoveResize(manager.windowed);
             }
-            XFlush(connection.display);
+            XFlush(client.display);
             break;
         case FullScreenAction::UnmaximizeThenEnter:
-            SendWindowState(STATE_REMOVE, connection.atoms[NET_WM_STATE_MAXIMIZED_VERT],
-                            connection.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
+            SendWindowState(STATE_REMOVE, client.atoms[NET_WM_STATE_MAXIMIZED_VERT],
+                            client.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
             ChangeFullScreen(FullScreenEvent::Enter);
             break;
     }

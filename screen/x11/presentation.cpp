@@ -12,9 +12,9 @@
 
 namespace x11 {
 
-Presentation presentation;
-
 namespace {
+
+Presentation& presentation = client.presentation;
 
 // The picture pixel format of a TrueColor visual, channel by channel.
 Channel ChannelOf(unsigned long mask) {
@@ -56,7 +56,7 @@ uint32_t VisualPixel(uint32_t rgb) {
 // such; a server offering none (a depth-8 colour-map server) cannot show the
 // picture.
 bool ChooseVisual(std::string& error) {
-    Display* display = connection.display;
+    Display* display = client.display;
     const int screen = DefaultScreen(display);
     XVisualInfo wanted = {};
     wanted.screen = screen;
@@ -92,11 +92,16 @@ bool ChooseVisual(std::string& error) {
     presentation.nativePixels =
         best->red_mask == 0xFF0000 && best->green_mask == 0xFF00 && best->blue_mask == 0xFF;
     XFree(found);
+    return true;
+}
+
+void CreateColormap() {
+    Display* display = client.display;
+    const int screen = DefaultScreen(display);
     presentation.colormap =
         presentation.visual == DefaultVisual(display, screen)
             ? DefaultColormap(display, screen)
-            : XCreateColormap(display, connection.root, presentation.visual, AllocNone);
-    return true;
+            : XCreateColormap(display, client.root, presentation.visual, AllocNone);
 }
 
 namespace {
@@ -104,18 +109,17 @@ namespace {
 // Pixels are written as this machine's 32-bit words; Xlib converts for a
 // server that orders bytes the other way.
 //
-// In memory of the program's own, which each put sends over the connection.
-// Measured beside a segment shared with the server (MIT-SHM), it was faster
-// at every size: a new segment's pages are faulted on both sides, its attach
-// and the check that the server reads it are replies to wait for, and the
-// puts of a pass's changes are small either way. Mapped rather than
-// allocated, so that its pages go back to the system with the image, and
-// faulted in by one call rather than one fault a page (a kernel without the
-// call faults them in as they come).
+// In memory of the program's own, which each put sends over the connection,
+// rather than in a segment shared with the server: a new segment's pages
+// are faulted on both sides, its attach and the check that the server reads
+// it are replies to wait for, and the puts of a pass's changes are small
+// either way. Mapped rather than allocated, so that its pages go back to the
+// system with the image, and faulted in by one call rather than one fault a
+// page (a kernel without the call faults them in as they come).
 XImage* CreateImage(int width, int height) {
     XImage* image =
-        XCreateImage(connection.display, presentation.visual, presentation.depth, ZPixmap, 0,
-                     nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        XCreateImage(client.display, presentation.visual, presentation.depth, ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) {
         return nullptr;
     }
@@ -145,7 +149,7 @@ void FreeImage(XImage*& image) {
 
 void DestroyImage() {
     if (presentation.pixmap != 0) {
-        XFreePixmap(connection.display, presentation.pixmap);
+        XFreePixmap(client.display, presentation.pixmap);
         presentation.pixmap = 0;
     }
     FreeImage(presentation.enlargedRows);
@@ -155,25 +159,35 @@ void DestroyImage() {
 namespace {
 
 // Picture rows enlarged at a time: a put each, enough for few requests and
-// few enough for little memory at any factor (3840 columns: 240 KB).
+// few enough for little memory at any factor.
 constexpr int ENLARGED_ROWS = 16;
 
 void RemakePixmap(int width, int height) {
     if (presentation.pixmap != 0) {
-        XFreePixmap(connection.display, presentation.pixmap);
+        XFreePixmap(client.display, presentation.pixmap);
     }
     presentation.pixmap =
-        XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(width),
+        XCreatePixmap(client.display, client.window, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), static_cast<unsigned>(presentation.depth));
     presentation.pixmapWidth = width;
 }
 
-// The picture's image, made once, the row it is enlarged through at the
-// factor the surface takes, and the pixmap of the enlarged picture's rows.
-// The program's memory is the same at every factor: the enlarged rows are
-// put one at a time, and only the server holds them all.
+void SayMemoryLacking() {
+    if (!presentation.imageMemoryLacking) {
+        std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
+        std::fflush(stderr);
+        presentation.imageMemoryLacking = true;
+    }
+}
+
+// The picture's image, made once, the rows it is enlarged through at the
+// factor the surface takes, and the pixmap of the enlarged picture's rows,
+// where they are not yet made for the surface as it is now; false where the
+// program lacks the memory for them, which is said once. The program's
+// memory is the same at every factor: the enlarged rows are put a few at a
+// time, and only the server holds them all.
 bool EnsureImage(const Raster& picture) {
-    if (presentation.image != nullptr &&
+    if (presentation.image != nullptr && presentation.pixmap != 0 &&
         presentation.imageSurfaceWidth == presentation.surfaceWidth &&
         presentation.imageSurfaceHeight == presentation.surfaceHeight) {
         return true;
@@ -193,11 +207,7 @@ bool EnsureImage(const Raster& picture) {
     }
     if (presentation.image == nullptr ||
         (placement.scale > 1 && presentation.enlargedRows == nullptr)) {
-        if (!presentation.imageMemoryLacking) {
-            std::fprintf(stderr, "kestrum: no memory for the window's picture\n");
-            std::fflush(stderr);
-            presentation.imageMemoryLacking = true;
-        }
+        SayMemoryLacking();
         return false;
     }
     if (presentation.pixmap == 0 || presentation.pixmapWidth != rowWidth) {
@@ -207,6 +217,20 @@ bool EnsureImage(const Raster& picture) {
     presentation.imageSurfaceHeight = presentation.surfaceHeight;
     presentation.placement = placement;
     return true;
+}
+
+// A pixmap the server would not make (short of memory, or wider than it
+// makes them) is as little memory of our own: said once, and asked for
+// again by the next present.
+bool EnsureImageTheServerMade(const Raster& picture) {
+    BeginRequestCheck();
+    const bool made = EnsureImage(picture);
+    if (EndRequestCheck()) {
+        return made;
+    }
+    presentation.pixmap = 0;
+    SayMemoryLacking();
+    return false;
 }
 
 uint32_t* ImageRow(int y) {
@@ -235,9 +259,9 @@ void CopyToSurface(const SurfaceArea& area) {
     const int top = area.top - at.top;
     const int rowsAtOnce = at.scale == 1 ? area.height : 1;
     for (int row = top; row < top + area.height; row += rowsAtOnce) {
-        XCopyArea(connection.display, presentation.pixmap, connection.window, connection.gc, x,
-                  row / at.scale, static_cast<unsigned>(area.width),
-                  static_cast<unsigned>(rowsAtOnce), area.left, at.top + row);
+        XCopyArea(client.display, presentation.pixmap, client.window, client.gc, x, row / at.scale,
+                  static_cast<unsigned>(area.width), static_cast<unsigned>(rowsAtOnce), area.left,
+                  at.top + row);
     }
 }
 
@@ -247,8 +271,8 @@ void CopyToSurface(const SurfaceArea& area) {
 void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
     const int scale = presentation.placement.scale;
     if (scale == 1) {
-        XPutImage(connection.display, presentation.pixmap, connection.gc, presentation.image, left,
-                  top, left, top, static_cast<unsigned>(right + 1 - left),
+        XPutImage(client.display, presentation.pixmap, client.gc, presentation.image, left, top,
+                  left, top, static_cast<unsigned>(right + 1 - left),
                   static_cast<unsigned>(bottom + 1 - top));
     } else {
         const int band = presentation.enlargedRows->height;
@@ -262,8 +286,8 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
                     std::fill_n(enlarged + x * scale, scale, row[x]);
                 }
             }
-            XPutImage(connection.display, presentation.pixmap, connection.gc,
-                      presentation.enlargedRows, left * scale, 0, left * scale, first,
+            XPutImage(client.display, presentation.pixmap, client.gc, presentation.enlargedRows,
+                      left * scale, 0, left * scale, first,
                       static_cast<unsigned>((right + 1 - left) * scale),
                       static_cast<unsigned>(last + 1 - first));
         }
@@ -279,11 +303,10 @@ void PutPictureArea(int left, int top, int right, int bottom, bool visible) {
 }
 
 // Black beside the picture, within `within`. The window has no background
-// for the server to paint: painting a large window black at its mapping held
-// the first frame up (2560x1920: 11.7 ms to the panel against 13.2), and the
-// picture covers most of it anyway. So the program paints the bars wherever
-// they are exposed, and wherever a change put at the old placement while a
-// resize was on its way may lie.
+// for the server to paint: painting a large window black at its mapping
+// holds the first frame up, and the picture covers most of it anyway. So
+// the program paints the bars wherever they are exposed, and wherever a
+// change put at the old placement while a resize was on its way may lie.
 void FillBesidePicture(const SurfaceArea& within) {
     const SurfaceArea covered =
         CoveredArea(presentation.placement, presentation.surfaceWidth, presentation.surfaceHeight,
@@ -301,13 +324,19 @@ void FillBesidePicture(const SurfaceArea& within) {
         const int width = std::min(bar.left + bar.width, within.left + within.width) - left;
         const int height = std::min(bar.top + bar.height, within.top + within.height) - top;
         if (width > 0 && height > 0) {
-            XFillRectangle(connection.display, connection.window, connection.gc, left, top,
+            XFillRectangle(client.display, client.window, client.gc, left, top,
                            static_cast<unsigned>(width), static_cast<unsigned>(height));
         }
     }
 }
 
 }  // namespace
+
+void CreatePixmap(const Raster& picture) {
+    const Placement placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
+                                             picture.width, picture.height);
+    RemakePixmap(picture.width * placement.scale, picture.height);
+}
 
 void Present(ScreenWindow& window) {
     Raster& framebuffer = window.framebuffer;
@@ -322,7 +351,7 @@ void Present(ScreenWindow& window) {
     // pixmap: the exposure of the mapping copies it.
     const bool visible = presentation.mapped;
     if (presentation.surfaceStale) {
-        if (!EnsureImage(framebuffer)) {
+        if (!EnsureImageTheServerMade(framebuffer)) {
             return;
         }
         DrawPictureArea(framebuffer, 0, 0, framebuffer.width - 1, framebuffer.height - 1);
@@ -337,7 +366,7 @@ void Present(ScreenWindow& window) {
                        framebuffer.changedBottom, visible);
     }
     presentation.surfaceStale = false;
-    connection.unflushed = true;
+    client.unflushed = true;
     framebuffer.changed = false;
 }
 
@@ -364,7 +393,7 @@ void RepaintExposed(const XExposeEvent& event) {
     if (right > left && bottom > top) {
         CopyToSurface({left, top, right - left, bottom - top});
     }
-    connection.unflushed = true;
+    client.unflushed = true;
 }
 
 }  // namespace x11

@@ -29,57 +29,45 @@
 
 namespace x11 {
 
+// The atoms the program names, each with its name on the server, in one
+// list: the index an atom is looked up by and the name it is interned by
+// cannot part.
+#define X11_ATOMS(ATOM)                                               \
+    ATOM(CLIPBOARD, "CLIPBOARD")                                      \
+    ATOM(UTF8_STRING, "UTF8_STRING")                                  \
+    ATOM(TARGETS, "TARGETS")                                          \
+    ATOM(TEXT, "TEXT")                                                \
+    ATOM(TEXT_PLAIN_UTF8, "text/plain;charset=utf-8")                 \
+    ATOM(INCR, "INCR")                                                \
+    ATOM(PASTE_PROPERTY, "KESTRUM_PASTE")                             \
+    ATOM(WM_PROTOCOLS, "WM_PROTOCOLS")                                \
+    ATOM(WM_DELETE_WINDOW, "WM_DELETE_WINDOW")                        \
+    ATOM(NET_WM_PING, "_NET_WM_PING")                                 \
+    ATOM(NET_WM_NAME, "_NET_WM_NAME")                                 \
+    ATOM(NET_WM_ICON_NAME, "_NET_WM_ICON_NAME")                       \
+    ATOM(NET_WM_PID, "_NET_WM_PID")                                   \
+    ATOM(NET_WM_ICON, "_NET_WM_ICON")                                 \
+    ATOM(NET_WM_STATE, "_NET_WM_STATE")                               \
+    ATOM(NET_WM_STATE_FULLSCREEN, "_NET_WM_STATE_FULLSCREEN")         \
+    ATOM(NET_WM_STATE_MAXIMIZED_VERT, "_NET_WM_STATE_MAXIMIZED_VERT") \
+    ATOM(NET_WM_STATE_MAXIMIZED_HORZ, "_NET_WM_STATE_MAXIMIZED_HORZ") \
+    ATOM(NET_WM_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE")                   \
+    ATOM(NET_WM_WINDOW_TYPE_NORMAL, "_NET_WM_WINDOW_TYPE_NORMAL")     \
+    ATOM(NET_SUPPORTED, "_NET_SUPPORTED")                             \
+    ATOM(NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK")         \
+    ATOM(TIMESTAMP, "TIMESTAMP")                                      \
+    ATOM(MULTIPLE, "MULTIPLE")                                        \
+    ATOM(ATOM_PAIR, "ATOM_PAIR")                                      \
+    ATOM(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                      \
+    ATOM(SAVE_TARGETS, "SAVE_TARGETS")                                \
+    ATOM(SAVE_PROPERTY, "KESTRUM_SAVE")                               \
+    ATOM(TIME_PROPERTY, "KESTRUM_TIME")                               \
+    ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")
+
 enum AtomIndex {
-    CLIPBOARD,
-    UTF8_STRING,
-    TARGETS,
-    TEXT,
-    TEXT_PLAIN_UTF8,
-    INCR,
-    PASTE_PROPERTY,
-    WM_PROTOCOLS,
-    WM_DELETE_WINDOW,
-    NET_WM_PING,
-    NET_WM_NAME,
-    NET_WM_ICON_NAME,
-    NET_WM_PID,
-    NET_WM_ICON,
-    NET_WM_STATE,
-    NET_WM_STATE_FULLSCREEN,
-    NET_WM_STATE_MAXIMIZED_VERT,
-    NET_WM_STATE_MAXIMIZED_HORZ,
-    NET_WM_WINDOW_TYPE,
-    NET_WM_WINDOW_TYPE_NORMAL,
-    NET_SUPPORTED,
-    NET_SUPPORTING_WM_CHECK,
-    TIMESTAMP,
-    MULTIPLE,
-    ATOM_PAIR,
-    CLIPBOARD_MANAGER,
-    SAVE_TARGETS,
-    SAVE_PROPERTY,
-    TIME_PROPERTY,
-    COMPOUND_TEXT,
-    ATOM_COUNT
-};
-
-extern const char* const ATOM_NAMES[ATOM_COUNT];
-
-// The server, the window on it, and what every room says to it with.
-struct Connection {
-    Display* display = nullptr;
-    int fd = -1;
-    Window window = 0;
-    Window root = 0;
-    GC gc = nullptr;
-    Atom atoms[ATOM_COUNT] = {};
-    Time lastEventTime = CurrentTime;
-    // Requests wait in Xlib's buffer until flushed; flushing also reads the
-    // connection, which an idle pass has no need of.
-    bool unflushed = false;
-    bool closeSignalAnswered = false;  // the close request a signal brought is queued
-    // What no first frame waits for is asked once the picture is out.
-    bool settled = false;
+#define ATOM_INDEX(index, name) index,
+    X11_ATOMS(ATOM_INDEX) ATOM_COUNT
+#undef ATOM_INDEX
 };
 
 // How a channel of 0x00RRGGBB lands in a pixel of the window's visual.
@@ -160,12 +148,58 @@ struct Clipboard {
     Paste paste;
 };
 
-extern Connection connection;
-extern Presentation presentation;
-extern ManagerState manager;
-extern Keyboard keyboard;
-extern Pointer pointer;
-extern Clipboard clipboard;
+// The first error the server sent about the requests of a check
+// (BeginRequestCheck).
+struct RequestCheck {
+    unsigned long first = 0;  // the first request checked; 0 once the check ended
+    // Past the last request checked, where the check is answered as the
+    // server gets to them rather than waited for; 0 while they are made.
+    unsigned long end = 0;
+    bool refused = false;
+    int request = 0;  // the major opcode of the request refused
+    int code = 0;     // the error the server gave for it
+};
+
+// Everything the backend keeps, reset in one assignment once the window is
+// closed: the server, the window on it and what every room says to it with,
+// then each room's own part.
+struct X11Client {
+    Display* display = nullptr;
+    int fd = -1;
+    Window window = 0;
+    Window root = 0;
+    GC gc = nullptr;
+    Atom atoms[ATOM_COUNT] = {};
+    Time lastEventTime = CurrentTime;
+    // Requests wait in Xlib's buffer until flushed; flushing also reads the
+    // connection, which an idle pass has no need of.
+    bool unflushed = false;
+    bool closeSignalAnswered = false;  // the close request a signal brought is queued
+    // What no first frame waits for is asked once the picture is out.
+    bool settled = false;
+    RequestCheck check;
+    RequestCheck windowCheck;  // of the window and what it is drawn with
+
+    Presentation presentation;
+    ManagerState manager;
+    Keyboard keyboard;
+    Pointer pointer;
+    Clipboard clipboard;
+};
+
+extern X11Client client;
+
+// Errors the server sends about the requests made from now on until
+// EndRequestCheck are noted: those of requests the program cannot do
+// without. Any other concerns nobody: one about a window gone meanwhile (a
+// requestor gone before its selection arrived) is no fault of ours.
+void BeginRequestCheck();
+// Waits, where requests were made since BeginRequestCheck, until the server
+// has carried them out; false where it refused one.
+bool EndRequestCheck();
+// What the server refused in the last check, the request and the error, in
+// Xlib's words.
+std::string RefusedRequest(const RequestCheck& check);
 
 // Sleeps until the server sends something or `remaining` nanoseconds
 // passed; true when there is something to read, in Xlib's queue or on the
@@ -179,7 +213,16 @@ bool ReadProperty32(Window window, Atom property, Atom type, long limit,
                     std::vector<unsigned long>& items);
 
 // presentation.cpp
+// A true-colour visual the picture can be drawn in; false, with why, where
+// the server offers none.
 bool ChooseVisual(std::string& error);
+// The visual's colour map: the screen's own for the default visual, else
+// one made for it.
+void CreateColormap();
+// The pixmap of the enlarged picture's rows for the surface as it is now,
+// made with the window, whose request check tells whether the server made
+// it; the images beside it wait for the first present.
+void CreatePixmap(const Raster& picture);
 void Present(ScreenWindow& window);
 // Whether the window shows the picture as last presented.
 bool PictureShown();
@@ -200,7 +243,7 @@ struct StartingScreen {
 };
 // Reads it while `alongside` waits for replies of its own (the atoms'):
 // RandR's presence and the pointer come back with those, RandR's version
-// with its monitors, in two round trips where one after another took five.
+// with its monitors: two round trips, not one after another for each.
 StartingScreen ReadStartingScreen(Display* display, Window root,
                                   const std::function<void()>& alongside);
 // The monitors the server lists now; none without RandR 1.5.
@@ -214,6 +257,22 @@ void SetSizeHints(bool fixed);
 void ChangeFullScreen(FullScreenEvent event);
 void HandleStateChange();
 void CheckRestoreTime(long long now);
+
+// identity.cpp
+// The scale the desktop asks for, where the user asked for none.
+int DesktopScale(Display* display);
+// Names the window just made, with `title` (UTF-8), to the manager.
+void SetIdentity(const std::string& title);
+
+// pointer.cpp
+// The report of the pointer as it is, with a press of `pressed` kept.
+void UpdateMouse(ScreenWindow& window, int pressed = 0);
+void HandleButtonPress(ScreenWindow& window, const XButtonEvent& event);
+void HandleButtonRelease(ScreenWindow& window, const XButtonEvent& event);
+void HandleMotion(ScreenWindow& window, const XMotionEvent& event);
+void HandleCrossing(ScreenWindow& window, const XCrossingEvent& event);
+// The window became the active one or stopped being it.
+void HandleFocusChange(ScreenWindow& window, const XFocusChangeEvent& event);
 
 // keys.cpp
 void SetUpKeyboard();

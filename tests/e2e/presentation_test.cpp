@@ -118,6 +118,26 @@ TEST(OutsideResize, AnySizeShowsThePartThatFitsAndTheWholeOnceGrownBack) {
     EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// A size so large that the server cannot hold the picture enlarged to it (a
+// pixmap wider than it makes them) shows nothing and says so once, on one
+// line; back at a size the server can hold, the picture shows again.
+TEST(OutsideResize, APictureTooLargeForTheServerIsSaidOnceAndComesBack) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    Picture first;
+    ASSERT_TRUE(CaptureFirstScreen(session, first));
+    const std::string said = "kestrum: no memory for the window's picture\n";
+    constexpr int FACTOR = 103;  // 32960 pixels across
+    session.ResizeWindow(PICTURE_WIDTH * FACTOR, PICTURE_HEIGHT * FACTOR);
+    EXPECT_TRUE(WaitFor([&] { return session.ProgramOutput() == said; }))
+        << session.ProgramOutput();
+    session.ResizeWindow(PICTURE_WIDTH, PICTURE_HEIGHT);
+    EXPECT_TRUE(WaitFor([&] { return session.Capture() == first; }));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.ProgramOutput(), said);
+}
+
 // The server keeps nothing of what another window covered: the program
 // draws it again, at factor 1 and with margins around the picture.
 TEST(Exposure, ShowsThePictureAgainWhereAnotherWindowPassedOver) {

@@ -17,6 +17,7 @@
 #include "kwin_session.h"
 #include "panel_view.h"
 #include "sway_session.h"
+#include "weston_session.h"
 #include "x_session.h"
 
 namespace {
@@ -491,6 +492,18 @@ TEST(KWinAtAFractionalScale, ShowsThePictureAtTheNearestWholeFactor) {
 }
 
 }  // namespace
+
+// Weston's full-screen shell, for a single client that is the screen, has
+// no desktop windows to give: one line says what the compositor lacks, and
+// the program ends with status 1.
+TEST(WestonFullScreenShell, EndsWithOneLineNamingWhatTheCompositorLacks) {
+    WestonSession weston(false, "fullscreen-shell.so");
+    ASSERT_TRUE(weston.StartProgram());
+    EXPECT_EQ(weston.WaitForExit(), 1);
+    EXPECT_EQ(weston.ProgramOutput(),
+              "kestrum: cannot open the window: the Wayland compositor offers no desktop windows "
+              "(xdg_wm_base)\n");
+}
 
 // Where both an X display and a Wayland compositor answer, the program
 // opens on Wayland, as the toolkits do; KESTRUM_BACKEND names one of them;

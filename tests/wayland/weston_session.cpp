@@ -75,6 +75,9 @@ bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
         "--height=" + std::to_string(OUTPUT_HEIGHT / outputScale),
         "--scale=" + std::to_string(outputScale),
         "--idle-time=0"};
+    if (!shell_.empty()) {
+        command.push_back("--shell=" + shell_);
+    }
     std::string error;
     if (!compositor_.Start(
             command,

@@ -3,12 +3,17 @@
 // interface tells of its windows (the scene graph) and takes screenshots.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "compositor_session.h"
 #include "x_test_input.h"
 
 class WestonSession : public CompositorSession {
   public:
-    explicit WestonSession(bool seated) : seated_(seated) {}
+    // `shell` is the shell module weston runs; empty, its desktop shell.
+    explicit WestonSession(bool seated, std::string shell = "")
+        : seated_(seated), shell_(std::move(shell)) {}
     ::testing::AssertionResult Start(int outputScale = 1) override;
     bool FindView(View& view) override;
     Picture Capture() override;
@@ -27,6 +32,7 @@ class WestonSession : public CompositorSession {
     ::testing::AssertionResult StartXServer();
 
     bool seated_;
+    std::string shell_;
     ChildProcess xServer_;
     std::string displayName_;
     XTestInput input_;
