@@ -40,6 +40,9 @@ constexpr int MAX_SCALE = 8;
 void SetWindowScale(int factor);
 // Digits alone, as a whole number from MIN_SCALE to MAX_SCALE; 0 otherwise.
 int ParseScale(const std::string& text);
+// The factor a desktop of `dpi` dots per inch asks for: whole multiples of
+// 96, the desktop's own size, from MIN_SCALE to MAX_SCALE.
+int ScaleForDpi(double dpi);
 void OpenScreen(int width, int height, int colourDepth);
 void SetTextGrid(int columns, int rows);
 void SetColor(uint32_t foreground, uint32_t background);
