@@ -24,3 +24,10 @@ target_link_libraries(kestrum PRIVATE kestrum_app)
 set_source_files_properties(${PROJECT_BINARY_DIR}/generated/kestrum.rc PROPERTIES
   OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/assets/kestrum.ico;${KESTRUM_MANIFEST}")
 target_link_options(kestrum PRIVATE -s -Wl,--gc-sections)
+
+# The stand-in that echoes what the runtime polls, for the tests under Wine.
+add_executable(input_echo WIN32 tests/e2e/input_echo.cpp)
+target_link_libraries(input_echo PRIVATE kestrum_screen)
+target_include_directories(input_echo PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(input_echo PRIVATE -s)
+
