@@ -47,7 +47,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
-.PHONY: unit-windows unit-web windows deps-windows
+.PHONY: unit-windows unit-web windows deps-windows package-windows deps-package-windows
 .PHONY: format-check deps-format
 
 run: build
@@ -61,7 +61,7 @@ build: deps-build
 
 # The Windows program first: its tests under Wine are in the Linux build's.
 test: deps-test
-	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo"
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo windows_packages"
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS="-DKESTRUM_TESTS=ON \
 	  -DKESTRUM_WINDOWS_PROGRAM=$(CURDIR)/$(WINDOWS_PROGRAM_DIR)/kestrum.exe"
 	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke
@@ -74,11 +74,15 @@ unit:
 	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure --no-tests=error
 
 # The program for Windows, built by MinGW-w64: $(WINDOWS_PROGRAM_DIR)/kestrum.exe;
-# the tests add the input echo beside it.
+# the tests add the input echo and the packages beside it.
 windows: deps-windows
 	cmake -S . -B $(WINDOWS_PROGRAM_DIR) --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DKESTRUM_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_PROGRAM_DIR) -j $(JOBS) --target $(WINDOWS_TARGETS)
+
+# The portable .zip and the .msi beside the program.
+package-windows: deps-package-windows
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="windows_packages"
 
 # The unit tests built for Windows by MinGW-w64 and run under Wine, headless,
 # in a Wine prefix of their own: no .NET or HTML engine is put into it, as
@@ -148,6 +152,9 @@ deps-clang-runtime:
 
 deps-windows:
 	$(call ensure_packages,$(WINDOWS_PACKAGES))
+
+deps-package-windows:
+	$(call ensure_packages,$(WINDOWS_PACKAGE_PACKAGES))
 
 deps-format:
 	$(call ensure_packages,clang-format)
