@@ -6,6 +6,8 @@ ASAN_DIR ?= build-asan
 PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
 WINDOWS_DIR ?= build-windows-tests
+WINDOWS_PROGRAM_DIR ?= build-windows
+WINDOWS_TARGETS ?= kestrum
 WEB_DIR ?= build-web-tests
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
@@ -13,6 +15,8 @@ WERROR ?= OFF
 
 BUILD_PACKAGES := g++ cmake make pkg-config libx11-dev libxkbcommon-dev \
   libwayland-dev wayland-protocols libdecor-0-dev
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+WINDOWS_PACKAGE_PACKAGES := $(WINDOWS_PACKAGES) wixl zip
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
@@ -21,7 +25,8 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \
-  g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs
+  g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs \
+  binutils-mingw-w64-x86-64 wixl zip
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -42,7 +47,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
-.PHONY: unit-windows unit-web
+.PHONY: unit-windows unit-web windows deps-windows package-windows deps-package-windows
 .PHONY: format-check deps-format
 
 run: build
@@ -54,8 +59,11 @@ build: deps-build
 	cmake -S . -B $(BUILD_DIR) -DKESTRUM_WERROR=$(WERROR) $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The Windows program first: its tests under Wine are in the Linux build's.
 test: deps-test
-	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo windows_packages"
+	$(MAKE) --no-print-directory build CONFIGURE_FLAGS="-DKESTRUM_TESTS=ON \
+	  -DKESTRUM_WINDOWS_PROGRAM=$(CURDIR)/$(WINDOWS_PROGRAM_DIR)/kestrum.exe"
 	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -64,6 +72,17 @@ unit:
 	  -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure --no-tests=error
+
+# The program for Windows, built by MinGW-w64: $(WINDOWS_PROGRAM_DIR)/kestrum.exe;
+# the tests add the input echo and the packages beside it.
+windows: deps-windows
+	cmake -S . -B $(WINDOWS_PROGRAM_DIR) --toolchain cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKESTRUM_WERROR=$(WERROR)
+	cmake --build $(WINDOWS_PROGRAM_DIR) -j $(JOBS) --target $(WINDOWS_TARGETS)
+
+# The portable .zip and the .msi beside the program.
+package-windows: deps-package-windows
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="windows_packages"
 
 # The unit tests built for Windows by MinGW-w64 and run under Wine, headless,
 # in a Wine prefix of their own: no .NET or HTML engine is put into it, as
@@ -131,6 +150,12 @@ deps-test:
 deps-clang-runtime:
 	$(call ensure_packages,$(CLANG_RUNTIME))
 
+deps-windows:
+	$(call ensure_packages,$(WINDOWS_PACKAGES))
+
+deps-package-windows:
+	$(call ensure_packages,$(WINDOWS_PACKAGE_PACKAGES))
+
 deps-format:
 	$(call ensure_packages,clang-format)
 
@@ -138,4 +163,5 @@ deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR) \
+	  $(WINDOWS_PROGRAM_DIR)

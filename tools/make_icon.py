@@ -12,6 +12,7 @@ Writes:
   assets/icon_window_sizes.inc   the other sizes the window offers its manager
   assets/icons/org.kestrum.Kestrum.svg        the scalable theme icon
   assets/icons/NxN/org.kestrum.Kestrum.png    the theme icon at each hicolor size
+  assets/kestrum.ico             the Windows icon: every hicolor size, 256 colours
 
 Running it again reproduces the committed files byte for byte.
 
@@ -196,6 +197,45 @@ def png_bytes(size):
             chunk(b"IDAT", bytes(stream)) + chunk(b"IEND", b""))
 
 
+def ico_bytes():
+    """Every theme size in one icon file, smallest first: 256-colour bitmaps
+    with their transparency mask, and the 256-pixel size as the PNG, which
+    is how icon files hold that size."""
+    colours = [rgba(colour) for _, colour, _ in COLOURS]
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b, _ in colours)
+    palette += bytes(4 * (256 - len(colours)))
+    images = []
+    for size in THEME_SIZES:
+        if size == 256:
+            images.append((size, png_bytes(size)))
+            continue
+        values = indices(draw(size))
+        rows = [values[y * size:(y + 1) * size] for y in range(size)]
+        pixel_row = (size + 3) // 4 * 4
+        mask_row = ((size + 31) // 32) * 4
+        pixels = b"".join(bytes(row) + bytes(pixel_row - size) for row in reversed(rows))
+        mask = bytearray()
+        for row in reversed(rows):
+            bits = bytearray(mask_row)
+            for x, value in enumerate(row):
+                if colours[value][3] == 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bits
+        # The header's height counts the pixels and the mask together.
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 8, 0,
+                             len(pixels) + len(mask), 0, 0, 256, 0)
+        images.append((size, header + palette + pixels + bytes(mask)))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    data = b""
+    for size, image in images:
+        side = size if size < 256 else 0  # 0 stands for 256
+        directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 8, len(image), offset)
+        offset += len(image)
+        data += image
+    return directory + data
+
+
 def svg_text():
     colour = {key: value for key, value, _ in COLOURS}
 
@@ -241,6 +281,7 @@ def outputs():
         ASSETS / "icon.xpm": xpm_text().encode("ascii"),
         ASSETS / "icon_window_sizes.inc": window_sizes_text().encode("ascii"),
         ASSETS / "icons" / f"{APP_ID}.svg": svg_text().encode("ascii"),
+        ASSETS / "kestrum.ico": ico_bytes(),
     }
     for size in THEME_SIZES:
         files[ASSETS / "icons" / f"{size}x{size}" / f"{APP_ID}.png"] = png_bytes(size)

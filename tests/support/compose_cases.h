@@ -66,11 +66,15 @@ inline const ComposeCase COMPOSE_CASES[] = {
      {"101"}},
 };
 
-// The lines of one kind ("key" or "mouse") an input echo wrote, without the kind.
+// The lines of one kind ("key" or "mouse") an input echo wrote, without the
+// kind, and without the carriage return of a Windows build's lines.
 inline std::vector<std::string> EchoedLines(const std::string& output, const std::string& kind) {
     std::istringstream lines(output);
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         if (line.rfind(kind + " ", 0) == 0) {
             found.push_back(line.substr(kind.size() + 1));
         }

@@ -318,7 +318,7 @@ bool XSession::WindowWasCreated() {
     if (!started) {
         return started;
     }
-    ::testing::AssertionResult window = FindWindow();
+    ::testing::AssertionResult window = FindWindow(options.windowPatience);
     if (!window) {
         return window;
     }
@@ -340,17 +340,19 @@ bool XSession::WindowWasCreated() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult XSession::FindWindow() {
+::testing::AssertionResult XSession::FindWindow(std::chrono::milliseconds patience) {
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    const bool found = WaitFor([&] {
-        if (!program_.Running()) {
-            return true;
-        }
-        // A window that goes away while the tree is walked is no error.
-        window_ = FindByPid(display_, DefaultRootWindow(display_), pidAtom,
-                            static_cast<unsigned long>(program_.Pid()));
-        return window_ != 0;
-    });
+    const bool found = WaitFor(
+        [&] {
+            if (!program_.Running()) {
+                return true;
+            }
+            // A window that goes away while the tree is walked is no error.
+            window_ = FindByPid(display_, DefaultRootWindow(display_), pidAtom,
+                                static_cast<unsigned long>(program_.Pid()));
+            return window_ != 0;
+        },
+        patience);
     if (!program_.Running()) {
         return ::testing::AssertionFailure()
                << "the program ended with status " << program_.WaitForExit(DEFAULT_TIMEOUT)

@@ -57,6 +57,9 @@ struct SessionOptions {
     // a namespace of its own; empty runs it directly.
     std::vector<std::string> serverWrapper;
     std::vector<std::string> managerArguments;  // after the manager's command
+    // How long the program may take to show its window: longer for one
+    // that starts slowly, as under Wine.
+    std::chrono::milliseconds windowPatience = DEFAULT_TIMEOUT;
     // Runs on the server, after the manager has started and before the
     // program does, e.g. to set monitors up with Xrandr.
     std::function<::testing::AssertionResult(XSession&)> prepare;
@@ -239,7 +242,7 @@ class XSession {
   private:
     ::testing::AssertionResult StartServer(const SessionOptions& options);
     ::testing::AssertionResult StartManager(WindowManager manager);
-    ::testing::AssertionResult FindWindow();
+    ::testing::AssertionResult FindWindow(std::chrono::milliseconds patience);
     std::vector<std::string> AtomList(const char* property);
     void SendToRoot(const char* message, const std::vector<long>& data);
     Picture CaptureArea(int x, int y, int width, int height);

@@ -1,0 +1,174 @@
+// The Windows build under Wine, on a private Xvfb with a window manager:
+// Wine's windows are X windows, so the X session drives and reads it as it
+// does the X11 build, and the two builds' pictures are compared.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "panel_view.h"
+#include "wine_session.h"
+#include "x_clipboard.h"
+#include "x_session.h"
+
+namespace {
+
+SessionOptions OnX11() {
+    SessionOptions options;
+    options.manager = WindowManager::OPENBOX;
+    return options;
+}
+
+// Each picture pixel `factor` screen pixels square, at (left, top) of a
+// black `width` by `height`.
+Picture Enlarged(const Picture& picture, int factor, int width, int height, int left, int top) {
+    Picture large;
+    large.width = width;
+    large.height = height;
+    large.pixels.assign(static_cast<size_t>(width) * height, BLACK);
+    for (int y = 0; y < picture.height * factor; ++y) {
+        for (int x = 0; x < picture.width * factor; ++x) {
+            large.pixels[static_cast<size_t>(top + y) * width + left + x] =
+                picture.At(x / factor, y / factor);
+        }
+    }
+    return large;
+}
+
+void UseTypically(XSession& session) {
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1920"));
+    ASSERT_TRUE(TypeInto(session, RATIO_W_BOX, "16"));
+    ASSERT_TRUE(TypeInto(session, RATIO_H_BOX, "9"));
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "1080"));
+    ASSERT_TRUE(TypeInto(session, HEIGHT_BOX, "1000"));
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1778"));
+}
+
+TEST(Wine, PicturesEqualTheX11Builds) {
+    XSession x11;
+    XSession wine;
+    ASSERT_TRUE(x11.Launch(OnX11()));
+    ASSERT_TRUE(wine.Launch(UnderWine()));
+    EXPECT_EQ(wine.ClientWidth(), 320);
+    EXPECT_EQ(wine.ClientHeight(), 240);
+    EXPECT_EQ(wine.Title(), "Oru\u2019s Kestrum");
+    // The first frame may come in parts; the finished one is the X11 build's.
+    const Picture first = x11.Capture();
+    EXPECT_TRUE(WaitFor([&] { return wine.Capture() == first; })) << "the first picture differs";
+    UseTypically(x11);
+    UseTypically(wine);
+    EXPECT_TRUE(wine.Capture() == x11.Capture()) << "the picture after use differs";
+    wine.TypeText("q");
+    EXPECT_EQ(wine.WaitForExit(), 0);
+    x11.TypeText("q");
+    EXPECT_EQ(x11.WaitForExit(), 0);
+}
+
+// Pressed and released before the program's next pass, a click still
+// selects.
+TEST(Wine, AClickWithinOnePassSelects) {
+    XSession session;
+    ASSERT_TRUE(session.Launch(UnderWine()));
+    session.ClickHeld(BOX_X, RATIO_W_BOX.y, std::chrono::milliseconds(0));
+    EXPECT_TRUE(WaitFor([&] { return session.PixelAt(FRAME_LEFT, 87) == HIGHLIGHT_CYAN; }));
+    session.TypeText("4");
+    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "4"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(Wine, CopyAndPasteThroughTheXClipboard) {
+    XSession session;
+    ASSERT_TRUE(session.Launch(UnderWine()));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1280"));
+    session.PressKey(XK_c, {XK_Control_L});
+    EXPECT_TRUE(WaitFor([&] { return ReadClipboard(session) == "1280x1280"; }))
+        << ReadClipboard(session);
+    ChildProcess xclip;
+    ASSERT_TRUE(Offer(session, "1920x1080", xclip));
+    session.Click(BOX_X, WIDTH_BOX.y);
+    session.PressKey(XK_v, {XK_Control_L});
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1920"));
+    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "16"));
+    EXPECT_TRUE(EventuallyShows(session, RATIO_H_BOX, "9"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Full screen shows the picture at the largest whole factor, centred on
+// black, and comes back to the window as it was.
+void ExpectFullScreenAndBack(XSession& session, const std::function<void()>& enter) {
+    const Picture before = session.Capture();
+    const Rectangle windowed = session.ClientGeometry();
+    enter();
+    const Rectangle screen = session.ScreenGeometry();
+    const int factor = std::min(screen.width / 320, screen.height / 240);
+    const Picture expected =
+        Enlarged(before, factor, screen.width, screen.height, (screen.width - 320 * factor) / 2,
+                 (screen.height - 240 * factor) / 2);
+    EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen() && session.Capture() == expected; }))
+        << "no full screen at factor " << factor << ": " << session.ClientGeometry();
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] {
+        return session.ClientGeometry() == windowed && session.Capture() == before;
+    })) << "not back: "
+        << session.ClientGeometry() << " against " << windowed;
+}
+
+TEST(Wine, AltEnterSwitchesToFullScreenAndBack) {
+    XSession session;
+    ASSERT_TRUE(session.Launch(UnderWine()));
+    ExpectFullScreenAndBack(session, [&] { session.PressKey(XK_Return, {XK_Alt_L}); });
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(Wine, ScaleTwoDoublesEveryPixel) {
+    XSession x11;
+    XSession wine;
+    ASSERT_TRUE(x11.Launch(OnX11()));
+    ASSERT_TRUE(wine.Launch(UnderWine({"--scale", "2"})));
+    const Picture expected = Enlarged(x11.Capture(), 2, 640, 480, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return wine.Capture() == expected; })) << wine.ClientGeometry();
+    wine.TypeText("q");
+    EXPECT_EQ(wine.WaitForExit(), 0);
+}
+
+struct Ending {
+    const char* name;
+    std::function<void(XSession&)> end;
+};
+
+class WineEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WineEnding, EndsWithStatusZero) {
+    XSession session;
+    ASSERT_TRUE(session.Launch(UnderWine()));
+    GetParam().end(session);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineEnding,
+    ::testing::Values(Ending{"CloseButton", [](XSession& session) { session.RequestClose(); }},
+                      Ending{"AltF4",
+                             [](XSession& session) { session.PressKey(XK_F4, {XK_Alt_L}); }},
+                      Ending{"Q", [](XSession& session) { session.TypeText("q"); }}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// A program of the GUI subsystem still answers on the standard output it
+// was given.
+TEST(Wine, VersionReachesStandardOutput) {
+    ChildProcess wine;
+    std::string error;
+    ASSERT_TRUE(wine.Start({"wine", WINDOWS_PROGRAM, "--version"},
+                           {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+                            "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY"},
+                           error))
+        << error;
+    EXPECT_EQ(wine.WaitForExit(WINE_PATIENCE), 0);
+    EXPECT_EQ(wine.Output(), "kestrum " KESTRUM_VERSION "\r\n");  // in the C runtime's text mode
+}
+
+}  // namespace
