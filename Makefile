@@ -7,6 +7,8 @@ PACKAGE_DIR ?= build-package
 FUZZ_DIR ?= build-fuzz
 WINDOWS_DIR ?= build-windows-tests
 WEB_DIR ?= build-web-tests
+SITE_BUILD_DIR ?= build-web
+WEB_PORT ?= 8000
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
@@ -21,7 +23,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   python3-dbus libglib2.0-bin zlib1g-dev \
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \
-  g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs
+  g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs chromium
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -42,7 +44,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
-.PHONY: unit-windows unit-web
+.PHONY: unit-windows unit-web web run-web deps-web
 .PHONY: format-check deps-format
 
 run: build
@@ -84,6 +86,15 @@ unit-web:
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(WEB_DIR) -L unit --output-on-failure --no-tests=error
+
+# The program as a static site in $(SITE_BUILD_DIR)/site, optimised for size.
+web: deps-web
+	emcmake cmake -S . -B $(SITE_BUILD_DIR) -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTRUM_WERROR=$(WERROR)
+	NODE_PATH=/usr/share/nodejs cmake --build $(SITE_BUILD_DIR) -j $(JOBS) --target kestrum_site
+
+# The site on this machine alone; the server says where.
+run-web: web
+	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(SITE_BUILD_DIR)/site
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure --no-tests=error
@@ -131,6 +142,9 @@ deps-test:
 deps-clang-runtime:
 	$(call ensure_packages,$(CLANG_RUNTIME))
 
+deps-web:
+	$(call ensure_packages,emscripten nodejs)
+
 deps-format:
 	$(call ensure_packages,clang-format)
 
@@ -138,4 +152,5 @@ deps-package:
 	$(call ensure_packages,$(PACKAGE_PACKAGES))
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR) \
+	  $(SITE_BUILD_DIR)
