@@ -44,7 +44,7 @@ endef
 
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
-.PHONY: unit-windows unit-web web run-web deps-web
+.PHONY: unit-windows unit-web web run-web web-e2e deps-web deps-web-e2e deps-debian-npm
 .PHONY: format-check deps-format
 
 run: build
@@ -58,7 +58,7 @@ build: deps-build
 
 test: deps-test
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
-	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke
+	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke web-e2e
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit:
@@ -95,6 +95,16 @@ web: deps-web
 # The site on this machine alone; the server says where.
 run-web: web
 	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(SITE_BUILD_DIR)/site
+
+# The site in headless Chromium, against the pictures the calculator draws
+# in the desktop build's memory window ($(BUILD_DIR) built with the tests).
+web-e2e: web deps-web-e2e
+	cmake -S . -B $(BUILD_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_WERROR=$(WERROR) $(CONFIGURE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target panel_picture
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site \
+	  KESTRUM_PANEL_PICTURE=$(CURDIR)/$(BUILD_DIR)/tests/panel_picture \
+	  node --test tests/web/site.test.mjs
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure --no-tests=error
@@ -144,6 +154,15 @@ deps-clang-runtime:
 
 deps-web:
 	$(call ensure_packages,emscripten nodejs)
+
+# npm comes with Debian's nodejs as a package of its own, and inside
+# another vendor's nodejs, which the package would conflict with.
+deps-web-e2e:
+	$(call ensure_packages,nodejs chromium)
+	@command -v npm >/dev/null 2>&1 || $(MAKE) --no-print-directory deps-debian-npm
+
+deps-debian-npm:
+	$(call ensure_packages,npm)
 
 deps-format:
 	$(call ensure_packages,clang-format)

@@ -41,7 +41,7 @@ Module.page = (function () {
   let pointerInside = false;
   let wheel = 0;
   let lastTap = null;
-  let scale = 1;
+  let placement = {left: 0, top: 0, scale: 1};
   let image = null;
   let copyText = null;  // what the page's own copy event puts on the clipboard
   let pasteLimit = 0;
@@ -121,13 +121,18 @@ Module.page = (function () {
     }
   });
 
-  function devicePixel(cssPixels) {
-    return Math.floor(cssPixels * devicePixelRatio);
+  // The canvas covers the page, one canvas pixel a device pixel.
+  function devicePoint(event) {
+    const box = canvas.getBoundingClientRect();
+    const across = box.width > 0 ? canvas.width / box.width : devicePixelRatio;
+    const down = box.height > 0 ? canvas.height / box.height : devicePixelRatio;
+    return [Math.floor((event.clientX - box.left) * across),
+            Math.floor((event.clientY - box.top) * down)];
   }
 
   function pushPointer(event, buttons, pressed) {
-    push(POINTER, [devicePixel(event.clientX), devicePixel(event.clientY), buttons, pressed,
-                   pointerInside ? 1 : 0, wheel]);
+    const point = devicePoint(event);
+    push(POINTER, [point[0], point[1], buttons, pressed, pointerInside ? 1 : 0, wheel]);
   }
 
   function isTouch(event) {
@@ -192,22 +197,33 @@ Module.page = (function () {
   window.addEventListener('blur', pushFocus);
   document.addEventListener('visibilitychange', pushFocus);
 
+  // The page's size in device pixels, as the browser lays the canvas out
+  // on them; where it does not tell, or tells of other pixels than the
+  // ratio makes (as where the ratio is only emulated), as the ratio makes
+  // them.
+  let surface = [0, 0];
   function pushSurface() {
-    const page = document.documentElement;
-    push(SURFACE, [devicePixel(page.clientWidth), devicePixel(page.clientHeight)]);
+    push(SURFACE, surface);
   }
-  // A zoom or a move to a screen of another density changes the ratio,
-  // which only a query for the ratio now in effect tells.
-  function followRatio() {
-    const query = matchMedia('(resolution: ' + devicePixelRatio + 'dppx)');
-    query.addEventListener('change', function () {
-      pushSurface();
-      followRatio();
-    }, {once: true});
+  function measure(entry) {
+    const size = entry.contentBoxSize[0];
+    const made = [Math.round(size.inlineSize * devicePixelRatio),
+                  Math.round(size.blockSize * devicePixelRatio)];
+    const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    surface = exact && Math.abs(exact.inlineSize - made[0]) <= 1 &&
+                      Math.abs(exact.blockSize - made[1]) <= 1
+                  ? [exact.inlineSize, exact.blockSize]
+                  : made;
+    pushSurface();
   }
-  window.addEventListener('resize', pushSurface);
-  document.addEventListener('fullscreenchange', pushSurface);
-  followRatio();
+  const sizes = new ResizeObserver(function (entries) {
+    entries.forEach(measure);
+  });
+  try {
+    sizes.observe(canvas, {box: 'device-pixel-content-box'});
+  } catch (error) {
+    sizes.observe(canvas);
+  }
 
   // With nothing editable focused, a browser enables copy and paste only
   // for a page that says it handles them.
@@ -286,20 +302,17 @@ Module.page = (function () {
       return text;
     },
 
-    // The canvas covers the picture's device pixels exactly: its size in
-    // CSS pixels is what they make at the ratio now in effect.
-    placeCanvas: function (left, top, factor, width, height) {
-      const ratio = devicePixelRatio;
-      scale = factor;
+    // The canvas takes the page's size in device pixels, and the picture
+    // lies on it at whole ones: the browser need not place it on them.
+    placeCanvas: function (left, top, factor, width, height, surfaceWidth, surfaceHeight) {
+      placement = {left: left, top: top, scale: factor};
       picture.width = width;
       picture.height = height;
-      canvas.width = width * factor;
-      canvas.height = height * factor;
-      canvas.style.left = left / ratio + 'px';
-      canvas.style.top = top / ratio + 'px';
-      canvas.style.width = width * factor / ratio + 'px';
-      canvas.style.height = height * factor / ratio + 'px';
+      canvas.width = surfaceWidth;
+      canvas.height = surfaceHeight;
       context.imageSmoothingEnabled = false;
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, surfaceWidth, surfaceHeight);
     },
 
     drawArea: function (pixels, width, height, left, top, right, bottom) {
@@ -310,9 +323,10 @@ Module.page = (function () {
       }
       const across = right - left + 1;
       const down = bottom - top + 1;
+      const scale = placement.scale;
       pictureContext.putImageData(image, 0, 0, left, top, across, down);
-      context.drawImage(picture, left, top, across, down, left * scale, top * scale,
-                        across * scale, down * scale);
+      context.drawImage(picture, left, top, across, down, placement.left + left * scale,
+                        placement.top + top * scale, across * scale, down * scale);
     },
 
     // The browser lets a page fire its own copy event just after a key

@@ -1,8 +1,10 @@
-// The picture on the page: a canvas of the picture's size times the
-// factor in device pixels, placed on whole device pixels of the page, so
-// that every picture pixel is a square of them however the page is zoomed;
-// what changed is written at factor 1 into an image of the page's script,
-// which enlarges that area onto the canvas without smoothing.
+// The picture on the page: a canvas as large as the page in device pixels,
+// with the picture at the largest whole factor centred on it, so that every
+// picture pixel is a square of whole device pixels at any ratio of device
+// to CSS pixels (the browser would put a canvas placed at a fraction of a
+// CSS pixel on the next whole one, or smooth it). What changed is written at
+// factor 1 into an image of the page's script, which enlarges that area onto
+// the canvas without smoothing.
 #include <emscripten.h>
 
 #include <vector>
@@ -30,8 +32,9 @@ uint32_t CanvasPixel(uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
-EM_JS(void, web_place_canvas, (int left, int top, int scale, int width, int height),
-      { Module.page.placeCanvas(left, top, scale, width, height); });
+EM_JS(void, web_place_canvas,
+      (int left, int top, int scale, int width, int height, int surfaceWidth, int surfaceHeight),
+      { Module.page.placeCanvas(left, top, scale, width, height, surfaceWidth, surfaceHeight); });
 
 // Rows top..bottom and columns left..right of `pixels`, a picture `width`
 // wide, onto the canvas.
@@ -42,17 +45,17 @@ EM_JS(void, web_draw_area,
 }  // namespace
 
 void HandleSurface(ScreenWindow& window, const PageEvent& event) {
-    presentation.surfaceWidth = event.numbers[SURFACE_WIDTH];
-    presentation.surfaceHeight = event.numbers[SURFACE_HEIGHT];
-    const Placement placement = PlacePicture(presentation.surfaceWidth, presentation.surfaceHeight,
-                                             window.framebuffer.width, window.framebuffer.height);
-    const Placement& old = presentation.placement;
-    if (!presentation.placed || placement.left != old.left || placement.top != old.top ||
-        placement.scale != old.scale) {
-        presentation.placement = placement;
-        presentation.placed = false;
-        ReportPointerAgain(window);
+    const int width = event.numbers[SURFACE_WIDTH];
+    const int height = event.numbers[SURFACE_HEIGHT];
+    if (width == presentation.surfaceWidth && height == presentation.surfaceHeight) {
+        return;
     }
+    presentation.surfaceWidth = width;
+    presentation.surfaceHeight = height;
+    presentation.placement =
+        PlacePicture(width, height, window.framebuffer.width, window.framebuffer.height);
+    presentation.placed = false;
+    ReportPointerAgain(window);
 }
 
 const Placement& PicturePlacement() {
@@ -70,7 +73,7 @@ void Present(ScreenWindow& window) {
     if (whole) {
         const Placement& placement = presentation.placement;
         web_place_canvas(placement.left, placement.top, placement.scale, picture.width,
-                         picture.height);
+                         picture.height, presentation.surfaceWidth, presentation.surfaceHeight);
         presentation.placed = true;
     }
     uint32_t* shown = presentation.shown.data();
