@@ -179,9 +179,12 @@ Module.page = (function () {
     pointerInside = false;
     pushPointer(event, 0, 0);
   });
-  document.documentElement.addEventListener('pointerleave', function (event) {
-    pointerInside = false;
-    pushPointer(event, event.buttons, 0);
+  // Leaving the page is a move onto nothing of it.
+  document.addEventListener('pointerout', function (event) {
+    if (event.relatedTarget === null) {
+      pointerInside = false;
+      pushPointer(event, event.buttons, 0);
+    }
   });
   document.addEventListener('wheel', function (event) {
     if (event.deltaY !== 0) {
