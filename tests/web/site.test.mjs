@@ -179,6 +179,18 @@ describe('the page', () => {
     await waitForPicture(page, first);
   });
 
+  test('once loaded, the page opens again with its server gone', async () => {
+    const own = await serveSite();
+    const opened = await openPage(browser, own, {width: 800, height: 600, deviceScaleFactor: 1});
+    pages.push(opened);
+    const page = opened.page;
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await own.close();
+    await page.reload();
+    await waitForPicture(page, first);
+    await page.close();
+  });
+
   // The page reports the violations it is made to commit here.
   test('the title, and a security policy that lets no inline script run', async () => {
     const {page} = await openPage(browser, site, {width: 800, height: 600, deviceScaleFactor: 1});
