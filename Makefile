@@ -9,6 +9,8 @@ WINDOWS_DIR ?= build-windows-tests
 WINDOWS_PROGRAM_DIR ?= build-windows
 WINDOWS_TARGETS ?= kestrum
 WEB_DIR ?= build-web-tests
+SITE_BUILD_DIR ?= build-web
+WEB_PORT ?= 8000
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc)
 WERROR ?= OFF
@@ -26,7 +28,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \
   g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs \
-  binutils-mingw-w64-x86-64 wixl zip
+  binutils-mingw-w64-x86-64 wixl zip chromium
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps
 
 # Installs whichever of the named Debian packages are missing: directly as
@@ -48,6 +50,7 @@ endef
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
 .PHONY: unit-windows unit-web windows deps-windows package-windows deps-package-windows
+.PHONY: web run-web web-e2e deps-web deps-web-e2e deps-debian-npm
 .PHONY: format-check deps-format
 
 run: build
@@ -64,7 +67,7 @@ test: deps-test
 	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo windows_packages"
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS="-DKESTRUM_TESTS=ON \
 	  -DKESTRUM_WINDOWS_PROGRAM=$(CURDIR)/$(WINDOWS_PROGRAM_DIR)/kestrum.exe"
-	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke
+	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke web-e2e
 
 # Unit tests run under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit:
@@ -103,6 +106,25 @@ unit-web:
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(WEB_DIR) -L unit --output-on-failure --no-tests=error
+
+# The program as a static site in $(SITE_BUILD_DIR)/site, optimised for size.
+web: deps-web
+	emcmake cmake -S . -B $(SITE_BUILD_DIR) -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTRUM_WERROR=$(WERROR)
+	NODE_PATH=/usr/share/nodejs cmake --build $(SITE_BUILD_DIR) -j $(JOBS) --target kestrum_site
+
+# The site on this machine alone; the server says where.
+run-web: web
+	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(SITE_BUILD_DIR)/site
+
+# The site in headless Chromium, against the pictures the calculator draws
+# in the desktop build's memory window ($(BUILD_DIR) built with the tests).
+web-e2e: web deps-web-e2e
+	cmake -S . -B $(BUILD_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_WERROR=$(WERROR) $(CONFIGURE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target panel_picture
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site \
+	  KESTRUM_PANEL_PICTURE=$(CURDIR)/$(BUILD_DIR)/tests/panel_picture \
+	  node --test tests/web/site.test.mjs
 
 e2e:
 	ctest --test-dir $(BUILD_DIR) -LE unit -j $(JOBS) --output-on-failure --no-tests=error
@@ -156,6 +178,18 @@ deps-windows:
 deps-package-windows:
 	$(call ensure_packages,$(WINDOWS_PACKAGE_PACKAGES))
 
+deps-web:
+	$(call ensure_packages,emscripten nodejs)
+
+# npm comes with Debian's nodejs as a package of its own, and inside
+# another vendor's nodejs, which the package would conflict with.
+deps-web-e2e:
+	$(call ensure_packages,nodejs chromium)
+	@command -v npm >/dev/null 2>&1 || $(MAKE) --no-print-directory deps-debian-npm
+
+deps-debian-npm:
+	$(call ensure_packages,npm)
+
 deps-format:
 	$(call ensure_packages,clang-format)
 
@@ -164,4 +198,5 @@ deps-package:
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(PACKAGE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR) \
-	  $(WINDOWS_PROGRAM_DIR)
+	  $(WINDOWS_PROGRAM_DIR) \
+	  $(SITE_BUILD_DIR)

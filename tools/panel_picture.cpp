@@ -5,7 +5,12 @@
 // line carries the month of the build, so its row is left out of the
 // comparison.
 //
-// Usage: panel_picture OUTPUT.png | --check COMMITTED.png
+// With --steps it draws what a given use leaves instead, for the tests of
+// other window systems to compare with: each step a left click at picture
+// pixel @X,Y, the clipboard's owner offering =TEXT, or keys, one a pass,
+// as the window queues them.
+//
+// Usage: panel_picture OUTPUT.png | --check COMMITTED.png | --steps OUTPUT.png [STEP]...
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -39,10 +44,38 @@ struct Picture {
     std::vector<uint8_t> indices;
 };
 
-Picture Draw() {
+void TakeSteps(int count, char** steps) {
+    RunPass();
+    for (int i = 0; i < count; ++i) {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(steps[i], "@%d,%d", &x, &y) == 2) {
+            TapLeftButton(x, y);
+            RunPass();
+            continue;
+        }
+        if (steps[i][0] == '=') {
+            MemoryWindow().clipboard = steps[i] + 1;
+            continue;
+        }
+        // A key polled at the end of one pass is handled by the next.
+        for (const char* key = steps[i]; *key != '\0'; ++key) {
+            TypeKey(std::string(1, *key));
+            RunPass();
+        }
+        RunPass();
+    }
+    RunPass();
+}
+
+Picture Draw(int stepCount, char** steps) {
     UseMemoryWindow();
     StartUp();
-    TypeTheWorkedExample();
+    if (steps == nullptr) {
+        TypeTheWorkedExample();
+    } else {
+        TakeSteps(stepCount, steps);
+    }
     const Raster& screen = MemoryWindow().window->framebuffer;
     Picture picture;
     picture.width = screen.width;
@@ -112,16 +145,19 @@ std::vector<uint8_t> WithoutTheCredit(std::vector<uint8_t> rows, int width) {
 
 int main(int argc, char** argv) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png | --check COMMITTED.png\n", argv[0]);
+    const bool steps = argc >= 3 && std::strcmp(argv[1], "--steps") == 0;
+    if (argc != 2 && !check && !steps) {
+        std::fprintf(
+            stderr, "usage: %s OUTPUT.png | --check COMMITTED.png | --steps OUTPUT.png [STEP]...\n",
+            argv[0]);
         return 2;
     }
-    const Picture picture = Draw();
+    const Picture picture = steps ? Draw(argc - 3, argv + 3) : Draw(0, nullptr);
     const int height = static_cast<int>(picture.indices.size()) / picture.width;
     const std::vector<uint8_t> png =
         IndexedPng(picture.width, height, picture.palette, picture.indices);
     if (!check) {
-        return WritePng(argv[1], png) ? 0 : 1;
+        return WritePng(argv[steps ? 2 : 1], png) ? 0 : 1;
     }
     std::ifstream committed(argv[2], std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(committed),

@@ -80,7 +80,8 @@ int DpiOfWindow(HWND handle) {
 }
 
 int FactorForDpi(const ScreenWindow& window, int dpi) {
-    return window.scale > 0 ? window.scale : NearestWholeScale(dpi / double{USER_DEFAULT_SCREEN_DPI});
+    return window.scale > 0 ? window.scale
+                            : NearestWholeScale(dpi / double{USER_DEFAULT_SCREEN_DPI});
 }
 
 // The window does full screen itself: there is no manager to ask.

@@ -119,6 +119,10 @@ void ExpectFullScreenAndBack(XSession& session, const std::function<void()>& ent
 TEST(Wine, AltEnterSwitchesToFullScreenAndBack) {
     XSession session;
     ASSERT_TRUE(session.Launch(UnderWine()));
+    // Wine hands the keyboard to its window in its own time: a digit shown
+    // says keys have reached the program.
+    session.TypeText("7");
+    ASSERT_TRUE(EventuallyShows(session, WIDTH_BOX, "7"));
     ExpectFullScreenAndBack(session, [&] { session.PressKey(XK_Return, {XK_Alt_L}); });
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
