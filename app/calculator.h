@@ -30,6 +30,7 @@ constexpr int NUMBER_REACH = BOX_LEFT + LONGEST_NUMBER * CELL_WIDTH - 1;
 
 struct FieldLayout {
     const char* label;
+    const char* name;  // as a screen reader says it
     int textRow;
     int boxTop;  // the box spans boxTop..boxBottom, BOX_LEFT..boxRight, inclusive
     int boxBottom;
@@ -37,8 +38,11 @@ struct FieldLayout {
 
 // Indexed by field number; entry 0 is unused so that field n is FIELDS[n].
 constexpr FieldLayout FIELDS[FIELD_COUNT + 1] = {
-    {"", 0, 0, 0},           {"Width:", 2, 16, 32},     {"Height:", 4, 48, 64},
-    {"Ratio W:", 6, 80, 96}, {"Ratio H:", 8, 112, 128},
+    {"", "", 0, 0, 0},
+    {"Width:", "Width", 2, 16, 32},
+    {"Height:", "Height", 4, 48, 64},
+    {"Ratio W:", "Ratio W", 6, 80, 96},
+    {"Ratio H:", "Ratio H", 8, 112, 128},
 };
 
 extern int32_t activeField;  // 1 to 4: the field that receives typed keys
@@ -70,6 +74,8 @@ void ClearValueRow(int field);
 // As ClearValueRow, but leaving the frame's column as it is.
 void ClearInsideFrame(int field);
 void DrawHighlight(int field);
+// Hands the runtime what a screen reader is told: the boxes as they show.
+void DescribeFieldsToReaders();
 
 void HandleMouse();
 // Frames the field and empties its box and entry, for a click and Escape.

@@ -101,3 +101,13 @@ void ClearValueRow(int field) {
 void DrawHighlight(int field) {
     DrawFrame(field, HIGHLIGHT_CYAN);
 }
+
+void DescribeFieldsToReaders() {
+    FieldDescription fields[FIELD_COUNT];
+    for (int field = 1; field <= FIELD_COUNT; ++field) {
+        fields[field - 1] = {FIELDS[field].name, shownText[field].c_str(),
+                             BOX_LEFT,           FIELDS[field].boxTop,
+                             boxRight,           FIELDS[field].boxBottom};
+    }
+    DescribeFields(fields, FIELD_COUNT, activeField - 1);
+}

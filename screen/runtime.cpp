@@ -143,6 +143,22 @@ void WriteClipboard(const std::string& text) {
     backend->writeClipboard(window, text, polledKeyStamp);
 }
 
+void DescribeFields(const FieldDescription* fields, int count, int selected) {
+    static_assert(DESCRIBED_FIELD_LIMIT <= READABLE_FIELD_LIMIT, "every field described is kept");
+    ReadableView& view = window.readable;
+    view.fieldCount = count < DESCRIBED_FIELD_LIMIT ? count : DESCRIBED_FIELD_LIMIT;
+    view.selected = selected;
+    for (int i = 0; i < view.fieldCount; ++i) {
+        ReadableField& kept = view.fields[i];
+        std::snprintf(kept.name, sizeof(kept.name), "%s", fields[i].name);
+        std::snprintf(kept.text, sizeof(kept.text), "%s", fields[i].text);
+        kept.left = fields[i].left;
+        kept.top = fields[i].top;
+        kept.right = fields[i].right;
+        kept.bottom = fields[i].bottom;
+    }
+}
+
 void EndProgram(int status) {
     backend->close(window);
     std::exit(status);

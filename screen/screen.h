@@ -63,4 +63,18 @@ constexpr size_t CLIPBOARD_TEXT_LIMIT = 64 * 1024;
 void RequestClipboard();
 bool TakePastedText(std::string& utf8);
 void WriteClipboard(const std::string& text);
+// What a screen reader is told of the fields: each one's name, the text its
+// box shows (code page 437) and the box in picture pixels, inclusive, and
+// the field typed keys go to, as an index into `fields`. Kept until the
+// next call; cheap enough for every pass.
+struct FieldDescription {
+    const char* name = "";  // UTF-8
+    const char* text = "";
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+constexpr int DESCRIBED_FIELD_LIMIT = 4;
+void DescribeFields(const FieldDescription* fields, int count, int selected);
 [[noreturn]] void EndProgram(int status);

@@ -30,6 +30,25 @@ struct PendingPaste {
     char bytes[CLIPBOARD_TEXT_LIMIT] = {};
 };
 
+// What a screen reader is told of the program's fields, as the program
+// last described them (DescribeFields): plain data of fixed size, read by a
+// module of its own.
+constexpr int READABLE_FIELD_LIMIT = 4;
+constexpr size_t READABLE_TEXT_LIMIT = 16;
+struct ReadableField {
+    char name[READABLE_TEXT_LIMIT] = {};  // UTF-8
+    char text[READABLE_TEXT_LIMIT] = {};  // code page 437, as the box shows it
+    int left = 0;                         // the box, in picture pixels, inclusive
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+struct ReadableView {
+    int fieldCount = 0;
+    int selected = -1;  // the field typed keys go to
+    ReadableField fields[READABLE_FIELD_LIMIT];
+};
+
 struct ScreenWindow {
     std::string title;  // UTF-8
     int scale = 0;      // requested by the user; 0 lets the desktop decide
@@ -41,6 +60,7 @@ struct ScreenWindow {
     MouseReport mouse = {-1, -1, -1, 0};  // as it is now, in picture pixels
     PendingPress press;
     PendingPaste paste;
+    ReadableView readable;
 };
 
 // What every backend feeds the runtime through.
@@ -62,6 +82,10 @@ void QueueCloseRequest(ScreenWindow& window);
 // The mouse as it is now; `pressed` is a button bit that went down with this
 // report, kept until a poll has seen it.
 void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed = 0);
+
+// A click of the left button at picture point (x, y), as a press and
+// release made there; the pointer's report stays as it is.
+void QueueClick(ScreenWindow& window, int x, int y);
 
 // The buttons' bits in a MouseReport.
 constexpr int LEFT_BUTTON_BIT = 1;

@@ -59,6 +59,13 @@ void ReportMouse(ScreenWindow& window, const MouseReport& report, int pressed) {
     }
 }
 
+void QueueClick(ScreenWindow& window, int x, int y) {
+    if (!window.press.waiting) {
+        window.press.waiting = true;
+        window.press.report = {x, y, 0, LEFT_BUTTON_BIT};
+    }
+}
+
 void ReportPointer(ScreenWindow& window, const Placement& placement, bool active, int x, int y,
                    int wheel, int buttons, int pressed) {
     int pictureX = 0;

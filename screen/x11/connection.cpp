@@ -10,6 +10,7 @@
 
 #include "screen/posix/close_signal.h"
 #include "screen/posix/readable_wait.h"
+#include "screen/posix/screen_readers.h"
 #include "screen/x11/x11.h"
 
 namespace x11 {
@@ -61,6 +62,7 @@ bool AwaitServer(long long remaining) {
     WatchedDescriptors watched;
     watched.display = client.fd;
     watched.closeSignal = CloseSignalFd();
+    WatchScreenReaders(watched);
     return WaitUntilReadable(watched, MonotonicNow() + remaining).display;
 }
 
@@ -183,6 +185,8 @@ void HandlePropertyNotify(ScreenWindow& window, const XPropertyEvent& event) {
                (event.atom == client.atoms[NET_SUPPORTING_WM_CHECK] ||
                 event.atom == client.atoms[NET_SUPPORTED])) {
         LookForManager();
+    } else if (event.window == client.root && event.atom == client.atoms[AT_SPI_BUS]) {
+        FollowScreenReadersOnX11();
     }
 }
 
@@ -316,6 +320,7 @@ void SettleOnceShown() {
     client.settled = true;
     SetUpKeyboard();
     LookForManager();
+    FollowScreenReadersOnX11();
 }
 
 // Ends the program where the server refused to make the window or what it
@@ -346,6 +351,7 @@ void Turn(ScreenWindow& window) {
     Present(window);
     Flush();
     SettleOnceShown();
+    ServeScreenReadersOnX11(window);
 }
 
 // Handles messages as they come until `deadline`, sleeping on the display
@@ -503,6 +509,7 @@ void Close(ScreenWindow& /*window*/) {
     ChangeFullScreen(FullScreenEvent::Leave);
     DestroyImage();
     HandOverClipboard();
+    StopFollowingScreenReaders();
     XDestroyWindow(client.display, client.window);
     XFreeGC(client.display, client.gc);
     XCloseDisplay(client.display);

@@ -62,7 +62,8 @@ namespace x11 {
     ATOM(SAVE_TARGETS, "SAVE_TARGETS")                                \
     ATOM(SAVE_PROPERTY, "KESTRUM_SAVE")                               \
     ATOM(TIME_PROPERTY, "KESTRUM_TIME")                               \
-    ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")
+    ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")                              \
+    ATOM(AT_SPI_BUS, "AT_SPI_BUS")
 
 enum AtomIndex {
 #define ATOM_INDEX(index, name) index,
@@ -289,6 +290,12 @@ void HandleSelectionClear(const XSelectionClearEvent& event);
 void RequestClipboard(ScreenWindow& window, unsigned long stamp);
 void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long stamp);
 void HandOverClipboard();
+
+// readers.cpp
+// Follows whether a screen reader is on, where the root window names an
+// accessibility bus; again when it names one anew.
+void FollowScreenReadersOnX11();
+void ServeScreenReadersOnX11(ScreenWindow& window);
 
 // connection.cpp
 // True once SIGINT or SIGTERM asked for the end, which then reaches the

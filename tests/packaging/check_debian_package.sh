@@ -24,6 +24,7 @@ deb=$1
 
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected_files="./usr/bin/kestrum
+./usr/lib/$multiarch/kestrum/kestrum-a11y.so
 ./usr/lib/$multiarch/kestrum/kestrum-wayland.so
 ./usr/lib/$multiarch/kestrum/kestrum-x11.so
 ./usr/share/applications/org.kestrum.Kestrum.desktop
@@ -49,7 +50,7 @@ if [ "$actual_files" != "$expected_files" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libdecor-0-0 \
+for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libdecor-0-0 libsystemd0 \
     libdecor-0-plugin-1-cairo; do
     case $depends in
         *"$library"*) ;;

@@ -24,6 +24,7 @@ check_quiet() {
 
 app_id=org.kestrum.Kestrum
 expected_files="bin/kestrum
+lib/kestrum/kestrum-a11y.so
 lib/kestrum/kestrum-wayland.so
 lib/kestrum/kestrum-x11.so
 share/applications/$app_id.desktop

@@ -1,0 +1,256 @@
+"""What a screen reader reads of the program, through the accessibility bus
+and pyatspi, the readers' own library: each case in a private D-Bus session
+(run_case.sh), with a private Xvfb and accessibility bus of its own.
+
+    reader_test.py PROGRAM CASE
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+PATIENCE_S = 20  # a bound on a hang, never a speed target
+
+program = sys.argv[1]
+case = sys.argv[2]
+children = []
+
+
+def start(command, **options):
+    child = subprocess.Popen(command, **options)
+    children.append(child)
+    return child
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + PATIENCE_S
+    while time.monotonic() < deadline:
+        pump()
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError("never came: " + what)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    # Without -noreset the server resets as its last client leaves, and the
+    # bus's address on the root window goes with it.
+    start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+           "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+          stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        part = os.read(read_end, 16)
+        if not part:
+            raise AssertionError("Xvfb did not start")
+        number += part
+    os.close(read_end)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+
+
+def start_accessibility_bus(enabled):
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
+           "--a11y=" + ("1" if enabled else "0")])
+    wait_for(lambda: subprocess.run(
+        ["xprop", "-root", "AT_SPI_BUS"], capture_output=True,
+        text=True).stdout.find("unix:") >= 0, "the accessibility bus")
+    start(["/usr/libexec/at-spi2-registryd"])
+
+
+def set_enabled(enabled):
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                    "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                    "string:org.a11y.Status", "string:IsEnabled",
+                    "variant:boolean:" + ("true" if enabled else "false")],
+                   check=True, capture_output=True)
+
+
+def launch():
+    child = start([program])
+    wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(child.pid)],
+                                    capture_output=True).returncode == 0, "the window")
+    return child
+
+
+def mapped_room(child):
+    with open("/proc/%d/maps" % child.pid) as maps:
+        return "kestrum-a11y.so" in maps.read()
+
+
+def press(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+
+
+pyatspi = None
+events = []
+
+
+def pump():
+    if pyatspi is not None:
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+
+def connect_reader():
+    global pyatspi
+    import pyatspi as library
+    pyatspi = library
+    for kind in ("object:state-changed:focused", "object:text-changed",
+                 "object:property-change:accessible-value"):
+        pyatspi.Registry.registerEventListener(events.append, kind)
+
+
+def application():
+    def found():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            if child is not None and child.name == "Kestrum":
+                return child
+        return None
+    return wait_for(found, "the application in the registry")
+
+
+def fields(app):
+    frame = app.getChildAtIndex(0)
+    return frame, [frame.getChildAtIndex(i) for i in range(frame.childCount)]
+
+
+def text_of(field):
+    return field.queryText().getText(0, -1)
+
+
+def focused(field):
+    return field.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def field_named(app, name):
+    return {f.name: f for f in fields(app)[1]}[name]
+
+
+def event_came(kind, source_name, check=lambda event: True):
+    return wait_for(lambda: any(e.type == kind and e.source.name == source_name and check(e)
+                                for e in events), kind + " from " + source_name)
+
+
+def case_tree():
+    start_accessibility_bus(True)
+    child = launch()
+    connect_reader()
+    app = application()
+    assert app.getRole() == pyatspi.ROLE_APPLICATION
+    frame, boxes = fields(app)
+    assert frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName()
+    assert frame.name == "Oru\u2019s Kestrum", frame.name
+    extents = frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    assert (extents.width, extents.height) == (320, 240), extents
+    assert [f.name for f in boxes] == ["Width", "Height", "Ratio W", "Ratio H"]
+    assert all(f.getRole() == pyatspi.ROLE_ENTRY for f in boxes), [f.getRoleName() for f in boxes]
+    assert [text_of(f) for f in boxes] == ["", "1", "", ""], [text_of(f) for f in boxes]
+    assert boxes[1].queryValue().currentValue == 1.0
+    assert [focused(f) for f in boxes] == [True, False, False, False]
+    assert boxes[0].getState().contains(pyatspi.STATE_EDITABLE)
+    height = boxes[1].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    assert (height.x, height.y, height.width, height.height) == (80, 48, 57, 17), height
+    return child
+
+
+def case_tab_moves_focus():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    app = application()
+    press("Tab")
+    event_came("object:state-changed:focused", "Height", lambda e: e.detail1 == 1)
+    event_came("object:state-changed:focused", "Width", lambda e: e.detail1 == 0)
+    assert focused(field_named(app, "Height")) and not focused(field_named(app, "Width"))
+
+
+def case_typed_width_changes_height():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    app = application()
+    press("Tab", "Tab")
+    type_text("16")
+    press("Tab")
+    type_text("9")
+    press("Tab")
+    type_text("1280")
+    height = field_named(app, "Height")
+    wait_for(lambda: text_of(height) == "720", "the height 720")
+    assert height.queryValue().currentValue == 720.0
+    event_came("object:text-changed:insert", "Height", lambda e: e.any_data == "720")
+    event_came("object:property-change:accessible-value", "Height")
+
+
+def case_set_text_contents():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    app = application()
+    ratio = field_named(app, "Ratio W")
+    assert ratio.queryEditableText().setTextContents("4")
+    wait_for(lambda: text_of(ratio) == "4", "Ratio W showing 4")
+    wait_for(lambda: focused(ratio), "Ratio W focused")
+    # A width typed next follows the ratio set: 4:1.
+    field_named(app, "Width").queryAction().doAction(0)
+    wait_for(lambda: focused(field_named(app, "Width")), "Width focused")
+    type_text("20")
+    wait_for(lambda: text_of(field_named(app, "Height")) == "5", "the height 5 for 20 at 4:1")
+
+
+def case_reader_switched_on_later():
+    start_accessibility_bus(False)
+    child = launch()
+    time.sleep(0.5)  # a few hundred passes with the bus up and no reader
+    assert not mapped_room(child), "the room loaded without a reader"
+    set_enabled(True)
+    wait_for(lambda: mapped_room(child), "the room loaded once a reader is on")
+    connect_reader()
+    app = application()
+    assert [f.name for f in fields(app)[1]] == ["Width", "Height", "Ratio W", "Ratio H"]
+    set_enabled(False)
+    wait_for(lambda: not mapped_room(child), "the room unloaded once no reader is on")
+
+
+def case_no_reader():
+    start_accessibility_bus(False)
+    child = launch()
+    type_text("12")
+    time.sleep(0.5)
+    assert not mapped_room(child), "the room loaded without a reader"
+
+
+CASES = {
+    "tree": case_tree,
+    "tab_moves_focus": case_tab_moves_focus,
+    "typed_width_changes_height": case_typed_width_changes_height,
+    "set_text_contents": case_set_text_contents,
+    "reader_switched_on_later": case_reader_switched_on_later,
+    "no_reader": case_no_reader,
+}
+
+try:
+    start_xvfb()
+    CASES[case]()
+    print("passed:", case)
+finally:
+    for child in reversed(children):
+        child.terminate()
+    for child in reversed(children):
+        try:
+            child.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            child.kill()
