@@ -169,7 +169,9 @@ TEST_P(DesktopTest, AsksForItsOneSizeAgainAfterFullScreen) {
 }
 
 // Held, Alt+Enter repeats as any key does: the repeats are no new presses.
+// Let go, the next press is a new one.
 TEST_P(DesktopTest, HeldAltEnterSwitchesOnce) {
+    const Rectangle before = session.ClientGeometry();
     session.KeyDown(XK_Alt_L);
     session.KeyDown(XK_Return);
     const bool entered = WaitFor([&] { return session.IsFullScreen(); });
@@ -179,6 +181,12 @@ TEST_P(DesktopTest, HeldAltEnterSwitchesOnce) {
     session.KeyUp(XK_Alt_L);
     ASSERT_TRUE(entered) << session.ClientGeometry();
     EXPECT_TRUE(stayed);
+    if (GetParam() == WindowManager::METACITY) {
+        return;  // it answers the request to leave only at random
+    }
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
+        << "was " << before << ", is " << session.ClientGeometry();
 }
 
 TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {
