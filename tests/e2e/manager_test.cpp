@@ -113,4 +113,16 @@ TEST(DeafManager, TheWindowComesBackToItsPlaceAndSize) {
         << hints.maxHeight;
 }
 
+// A manager pings the window to tell whether its program still answers;
+// the answer goes back to the root, naming the window.
+TEST(PingingManager, HearsTheProgramAnswer) {
+    XSession session;
+    SessionOptions options;
+    options.manager = WindowManager::STAND_IN;
+    options.managerArguments = {"--ping"};
+    ASSERT_TRUE(session.Launch(options));
+    EXPECT_TRUE(WaitFor([&] { return session.ManagerOutput().find("pong\n") == 0; }))
+        << session.ManagerOutput();
+}
+
 }  // namespace

@@ -181,6 +181,8 @@ class XSession {
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    // What the window manager wrote: the stand-in's reports.
+    std::string ManagerOutput() const { return manager_.Output(); }
     bool ProgramRunning() { return program_.Running(); }
     // The private server, for other X clients a test runs on it.
     const std::string& DisplayName() const { return displayName_; }
