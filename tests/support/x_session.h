@@ -199,6 +199,10 @@ class XSession {
     // What a tiling manager or another client does to the window whatever
     // size it asks for; no manager must run.
     void ResizeWindow(int width, int height);
+    // What a manager does with the window on another desktop: unmaps it,
+    // and maps it again, until it is viewable; no manager must run.
+    void UnmapWindow();
+    ::testing::AssertionResult MapWindow();
     // Maps a window of the test's own over the program's and takes it away
     // again, as a menu passing over it does: what it covered is exposed.
     void PassWindowOver();
