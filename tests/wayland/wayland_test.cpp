@@ -4,6 +4,7 @@
 // from its screenshots, where it takes them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -433,6 +434,25 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
     })) << "a click at a picture point selects the box there";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+// Started without its standard streams, the program keeps each on
+// /dev/null: the compositor's socket, opened on the lowest free
+// descriptor, would otherwise take what the program or a library writes to
+// standard error as messages.
+TEST(SwayWithoutStandardStreams, KeepsThemOffTheConnection) {
+    std::unique_ptr<CompositorSession> session = MakeSession(Compositor::SWAY);
+    session->RunUnder({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});
+    ASSERT_TRUE(session->Launch());
+    for (int fd = 0; fd <= 2; ++fd) {
+        const std::string link =
+            "/proc/" + std::to_string(session->ProgramPid()) + "/fd/" + std::to_string(fd);
+        char target[256] = {};
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        EXPECT_EQ(std::string(target, length > 0 ? length : 0), "/dev/null") << "descriptor " << fd;
+    }
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0);
 }
 
 // xkb key codes of the keys that give c and v on a US layout.
