@@ -50,7 +50,7 @@ TEST_P(ManagerKilledTest, LeavesFullScreenToTheProgram) {
     options.manager = GetParam();
     ASSERT_TRUE(session.Launch(options));
     const Rectangle before = session.ClientGeometry();
-    session.KillManager(SIGKILL);
+    ASSERT_TRUE(session.KillManager(SIGKILL));
     session.Focus();
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
@@ -71,7 +71,7 @@ TEST_P(ManagerKilledTest, InFullScreenTheProgramComesBackByItself) {
     session.PressKey(XK_Return, {XK_Alt_L});
     ASSERT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
         << "is " << session.ClientGeometry();
-    session.KillManager(SIGKILL);
+    ASSERT_TRUE(session.KillManager(SIGKILL));
     session.Focus();
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))

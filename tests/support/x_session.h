@@ -171,8 +171,9 @@ class XSession {
     // Starts `manager` on the server, as Launch does, and waits until it
     // manages windows.
     ::testing::AssertionResult StartWindowManager(WindowManager manager);
-    // Ends the manager with `signal` and waits for it.
-    void KillManager(int signal);
+    // Ends the manager with `signal` and waits for it, and for the server to
+    // give the program's window back to the root.
+    ::testing::AssertionResult KillManager(int signal);
     // Runs xrandr on the server with `arguments`.
     ::testing::AssertionResult Xrandr(const std::vector<std::string>& arguments);
     // Root coordinates, wherever the program's window is.
