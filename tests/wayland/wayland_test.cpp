@@ -436,6 +436,24 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
 
+// The click that brings the keyboard back to the window also selects the
+// box it lands on, though another client holds the keyboard and the
+// compositor never hands it over.
+TEST(SwayKeyboardElsewhere, AClickSelectsTheBox) {
+    std::unique_ptr<CompositorSession> session = MakeSession(Compositor::SWAY);
+    ASSERT_TRUE(session->Launch());
+    ChildProcess holder;
+    std::string error;
+    ASSERT_TRUE(holder.Start({KEYBOARD_HOLDER_BINARY}, session->ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return holder.Output() == "holding\n"; })) << holder.Output();
+    session->Click(BOX_X, RATIO_W_BOX.y);
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture shown = session->Capture();
+        return !shown.pixels.empty() && shown.At(FRAME_LEFT, RATIO_W_BOX.y) == HIGHLIGHT_CYAN;
+    })) << "the click selected nothing";
+}
+
 // Started without its standard streams, the program keeps each on
 // /dev/null: the compositor's socket, opened on the lowest free
 // descriptor, would otherwise take what the program or a library writes to
