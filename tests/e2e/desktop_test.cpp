@@ -41,6 +41,26 @@ constexpr std::chrono::milliseconds QUIET_PERIOD{1500};
     return ::testing::AssertionSuccess();
 }
 
+// The program reads which keys are held as the focus comes to it: a key
+// pressed before it has handled that focus passes for one held already.
+// A key typed after it showing tells that it has.
+::testing::AssertionResult FocusHandled(XSession& session) {
+    session.TypeText("7");
+    if (!EventuallyShows(session, WIDTH_BOX, "7")) {
+        return ::testing::AssertionFailure() << "a key typed does not show";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// In the full screen the program asked for, not the maximised size the
+// manager gave the window on its way there.
+bool InFullScreen(XSession& session) {
+    const std::vector<std::string> states = session.WindowState();
+    return session.IsFullScreen() && Contains(states, "_NET_WM_STATE_FULLSCREEN") &&
+           !Contains(states, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+           !Contains(states, "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
 class DesktopTest : public ::testing::TestWithParam<WindowManager> {
   protected:
     void SetUp() override {
@@ -115,7 +135,7 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
     ::testing::Test::RecordProperty("maximise_offered", offered ? "yes" : "no");
     maximise();
     if (offered) {
-        EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
+        EXPECT_TRUE(WaitFor([&] { return InFullScreen(session); }))
             << "maximised to " << session.ClientGeometry();
     }
     EXPECT_TRUE(Stays(
@@ -169,7 +189,10 @@ TEST_P(DesktopTest, AsksForItsOneSizeAgainAfterFullScreen) {
 }
 
 // Held, Alt+Enter repeats as any key does: the repeats are no new presses.
+// Let go, the next press is a new one.
 TEST_P(DesktopTest, HeldAltEnterSwitchesOnce) {
+    const Rectangle before = session.ClientGeometry();
+    ASSERT_TRUE(FocusHandled(session));
     session.KeyDown(XK_Alt_L);
     session.KeyDown(XK_Return);
     const bool entered = WaitFor([&] { return session.IsFullScreen(); });
@@ -179,6 +202,12 @@ TEST_P(DesktopTest, HeldAltEnterSwitchesOnce) {
     session.KeyUp(XK_Alt_L);
     ASSERT_TRUE(entered) << session.ClientGeometry();
     EXPECT_TRUE(stayed);
+    if (GetParam() == WindowManager::METACITY) {
+        return;  // it answers the request to leave only at random
+    }
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
+        << "was " << before << ", is " << session.ClientGeometry();
 }
 
 TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {

@@ -327,6 +327,20 @@ TEST_F(InputTest, MouseReportsOnlyInsideTheActiveWindow) {
     EXPECT_TRUE(MouseReads("10 20 1 0"));
 }
 
+// A button let go while the window was away (on another desktop) reaches
+// some other window: the focus left with the window, and so did the button.
+TEST_F(InputTest, AButtonLetGoWhileTheWindowWasAwayIsNotHeld) {
+    session.MovePointer(100, 50);
+    session.PressButton(1);
+    ASSERT_TRUE(MouseReads("100 50 0 1"));
+    session.UnmapWindow();
+    session.ReleaseButton(1);
+    ASSERT_TRUE(session.MapWindow());
+    session.Focus();
+    session.MovePointer(110, 60);
+    EXPECT_TRUE(MouseReads("110 60 0 0"));
+}
+
 // A press makes an inactive window the active one at once, before any focus
 // arrives (on the test server, without a window manager, none ever does).
 TEST_F(InputTest, APressActivatesTheWindow) {

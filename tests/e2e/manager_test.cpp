@@ -50,7 +50,7 @@ TEST_P(ManagerKilledTest, LeavesFullScreenToTheProgram) {
     options.manager = GetParam();
     ASSERT_TRUE(session.Launch(options));
     const Rectangle before = session.ClientGeometry();
-    session.KillManager(SIGKILL);
+    ASSERT_TRUE(session.KillManager(SIGKILL));
     session.Focus();
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
@@ -71,7 +71,7 @@ TEST_P(ManagerKilledTest, InFullScreenTheProgramComesBackByItself) {
     session.PressKey(XK_Return, {XK_Alt_L});
     ASSERT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
         << "is " << session.ClientGeometry();
-    session.KillManager(SIGKILL);
+    ASSERT_TRUE(session.KillManager(SIGKILL));
     session.Focus();
     session.PressKey(XK_Return, {XK_Alt_L});
     EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
@@ -111,6 +111,18 @@ TEST(DeafManager, TheWindowComesBackToItsPlaceAndSize) {
     })) << "min "
         << hints.minWidth << "x" << hints.minHeight << ", max " << hints.maxWidth << "x"
         << hints.maxHeight;
+}
+
+// A manager pings the window to tell whether its program still answers;
+// the answer goes back to the root, naming the window.
+TEST(PingingManager, HearsTheProgramAnswer) {
+    XSession session;
+    SessionOptions options;
+    options.manager = WindowManager::STAND_IN;
+    options.managerArguments = {"--ping"};
+    ASSERT_TRUE(session.Launch(options));
+    EXPECT_TRUE(WaitFor([&] { return session.ManagerOutput().find("pong\n") == 0; }))
+        << session.ManagerOutput();
 }
 
 }  // namespace

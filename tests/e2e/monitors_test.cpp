@@ -49,34 +49,43 @@ TEST(ServerWithoutMonitors, StartsCentredOnTheScreenAndCoversIt) {
     SwitchAndExpectToCover(session, centred);
 }
 
-const Rectangle LEFT_MONITOR = {0, 0, 1920, 1080};
-const Rectangle RIGHT_MONITOR = {1920, 0, 1920, 1080};
-
+// Two monitors side by side, or one above the other.
 struct MonitorCase {
     const char* name;
+    const char* screen;
+    Rectangle first;
+    Rectangle second;
     int pointerX;  // where the pointer is as the program starts
-    Rectangle monitor;
+    int pointerY;
+    bool onSecond;  // the pointer's monitor
 };
 
 void PrintTo(const MonitorCase& c, std::ostream* stream) {
     *stream << c.name;
 }
 
+// xrandr's geometry of a monitor of 96 dpi.
+std::string MonitorGeometry(const Rectangle& monitor) {
+    return std::to_string(monitor.width) + "/" + std::to_string(monitor.width * 254 / 960) + "x" +
+           std::to_string(monitor.height) + "/" + std::to_string(monitor.height * 254 / 960) + "+" +
+           std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+}
+
 class TwoMonitorsTest : public ::testing::TestWithParam<MonitorCase> {
   protected:
     void SetUp() override {
         SessionOptions options;
-        options.screen = "3840x1080x24";
-        const int pointerX = GetParam().pointerX;
-        options.prepare = [pointerX](XSession& server) -> ::testing::AssertionResult {
+        options.screen = GetParam().screen;
+        const MonitorCase c = GetParam();
+        options.prepare = [c](XSession& server) -> ::testing::AssertionResult {
             // The first takes over the monitor RandR made of the one output.
-            ::testing::AssertionResult left =
-                server.Xrandr({"--setmonitor", "left", "1920/508x1080/286+0+0", "screen"});
-            if (!left) {
-                return left;
+            ::testing::AssertionResult first =
+                server.Xrandr({"--setmonitor", "first", MonitorGeometry(c.first), "screen"});
+            if (!first) {
+                return first;
             }
-            server.MovePointerOnScreen(pointerX, 540);
-            return server.Xrandr({"--setmonitor", "right", "1920/508x1080/286+1920+0", "none"});
+            server.MovePointerOnScreen(c.pointerX, c.pointerY);
+            return server.Xrandr({"--setmonitor", "second", MonitorGeometry(c.second), "none"});
         };
         ASSERT_TRUE(session.Launch(options));
     }
@@ -85,7 +94,7 @@ class TwoMonitorsTest : public ::testing::TestWithParam<MonitorCase> {
 };
 
 TEST_P(TwoMonitorsTest, StartsCentredOnThePointersMonitorAndCoversItAlone) {
-    const Rectangle& monitor = GetParam().monitor;
+    const Rectangle& monitor = GetParam().onSecond ? GetParam().second : GetParam().first;
     const Rectangle centred = {monitor.x + (monitor.width - 320) / 2,
                                monitor.y + (monitor.height - 240) / 2, 320, 240};
     EXPECT_EQ(session.ClientGeometry(), centred);
@@ -93,11 +102,20 @@ TEST_P(TwoMonitorsTest, StartsCentredOnThePointersMonitorAndCoversItAlone) {
     SwitchAndExpectToCover(session, centred);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, TwoMonitorsTest,
-                         ::testing::Values(MonitorCase{"OnTheLeft", 300, LEFT_MONITOR},
-                                           MonitorCase{"OnTheRight", 3500, RIGHT_MONITOR}),
-                         [](const ::testing::TestParamInfo<MonitorCase>& info) {
-                             return info.param.name;
-                         });
+const Rectangle LEFT_MONITOR = {0, 0, 1920, 1080};
+const Rectangle RIGHT_MONITOR = {1920, 0, 1920, 1080};
+const Rectangle TOP_MONITOR = {0, 0, 1920, 1080};
+const Rectangle BOTTOM_MONITOR = {0, 1080, 1920, 1080};
+
+// Above each other, the pointer's place across would choose the other
+// monitor from either.
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, TwoMonitorsTest,
+    ::testing::Values(
+        MonitorCase{"OnTheLeft", "3840x1080x24", LEFT_MONITOR, RIGHT_MONITOR, 300, 540, false},
+        MonitorCase{"OnTheRight", "3840x1080x24", LEFT_MONITOR, RIGHT_MONITOR, 3500, 540, true},
+        MonitorCase{"OnTheTop", "1920x2160x24", TOP_MONITOR, BOTTOM_MONITOR, 1700, 300, false},
+        MonitorCase{"OnTheBottom", "1920x2160x24", TOP_MONITOR, BOTTOM_MONITOR, 300, 1800, true}),
+    [](const ::testing::TestParamInfo<MonitorCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -362,11 +362,24 @@ double ProcessorSeconds(pid_t pid) {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// How many times the process has gone to sleep.
+long long Sleeps(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stoll(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
 class IdleTest : public ::testing::TestWithParam<bool> {};
 
 // A loop that redraws the same values every 10 ms presents nothing and
-// sleeps in between. The bound is generous: a spin, or presenting every
-// pass, takes far more.
+// sleeps in between, once a pass: a wait cut into short sleeps takes
+// little time but wakes many times a pass. The bounds are generous: a
+// spin, or presenting every pass, takes far more.
 TEST_P(IdleTest, TakesLittleOfTheProcessor) {
     const bool fullScreen = GetParam();
     XSession session;
@@ -380,10 +393,15 @@ TEST_P(IdleTest, TakesLittleOfTheProcessor) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     constexpr double SECONDS = 2.0;
+    constexpr double PASSES = SECONDS * 100;
     const double before = ProcessorSeconds(session.ProgramPid());
+    const long long sleptBefore = Sleeps(session.ProgramPid());
     std::this_thread::sleep_for(std::chrono::duration<double>(SECONDS));
     const double used = ProcessorSeconds(session.ProgramPid()) - before;
+    const long long slept = Sleeps(session.ProgramPid()) - sleptBefore;
     EXPECT_LT(used, 0.2 * SECONDS) << used << " s of " << SECONDS << " s idle";
+    ASSERT_GE(sleptBefore, 0) << "no count of sleeps";
+    EXPECT_LT(slept, 3 * PASSES) << "slept " << slept << " times in " << PASSES << " passes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IdleTest, ::testing::Values(false, true),

@@ -3,10 +3,14 @@
 // states, and closes windows on request. Unlike a real manager it can be
 // told to misbehave:
 //
-//     stand_in_manager [--ignore-first-leave]
+//     stand_in_manager [--ignore-first-leave] [--ping]
 //
 // --ignore-first-leave: the first request to leave full screen goes
 // unanswered, as a manager busy with the window may leave it.
+// --ping: each window framed is pinged, as managers do to tell a program
+// that hangs; "pong" on standard output for each answer that comes back to
+// the root naming the window and the ping's time, "stray pong" with what
+// came for any other.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,9 +44,12 @@ Display* display = nullptr;
 Window root = 0;
 std::map<Window, Client> clients;
 bool ignoreFirstLeave = false;
+bool ping = false;
+// Each ping's own time, so that an answer must echo the ping it answers.
+long pingTime = 0;
 
 Atom wmState, fullScreen, maximisedVertically, maximisedHorizontally, wmProtocols, deleteWindow,
-    closeWindow;
+    closeWindow, netWmPing;
 
 int IgnoreError(Display* /*display*/, XErrorEvent* /*event*/) {
     return 0;
@@ -92,6 +99,30 @@ void PublishStates(const Client& client, Window window) {
                     static_cast<int>(client.states.size()));
 }
 
+void Ping(Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(netWmPing);
+    event.xclient.data.l[1] = ++pingTime;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void HearPong(const XClientMessageEvent& message) {
+    const auto window = static_cast<Window>(message.data.l[2]);
+    if (message.window == root && clients.count(window) != 0 && message.data.l[1] <= pingTime &&
+        message.data.l[1] > 0) {
+        std::printf("pong\n");
+    } else {
+        std::printf("stray pong: on window 0x%lx, naming 0x%lx, time %ld\n", message.window, window,
+                    message.data.l[1]);
+    }
+    std::fflush(stdout);
+}
+
 void Manage(Window window) {
     if (clients.count(window) != 0) {
         XMapWindow(display, window);
@@ -120,6 +151,9 @@ void Manage(Window window) {
                     XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(actions),
                     sizeof(actions) / sizeof(actions[0]));
     clients[window] = client;
+    if (ping) {
+        Ping(window);
+    }
 }
 
 void Forget(Window window) {
@@ -209,6 +243,11 @@ void ChangeState(Window window, Client& client, long action, Atom state) {
 }
 
 void HandleClientMessage(const XClientMessageEvent& message) {
+    if (message.message_type == wmProtocols && message.format == 32 &&
+        static_cast<Atom>(message.data.l[0]) == netWmPing) {
+        HearPong(message);
+        return;
+    }
     const auto found = clients.find(message.window);
     if (found == clients.end()) {
         return;
@@ -236,6 +275,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ignore-first-leave") == 0) {
             ignoreFirstLeave = true;
+        } else if (std::strcmp(argv[i], "--ping") == 0) {
+            ping = true;
         } else {
             std::fprintf(stderr, "stand_in_manager: unknown option %s\n", argv[i]);
             return 2;
@@ -254,6 +295,7 @@ int main(int argc, char** argv) {
     wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     closeWindow = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    netWmPing = XInternAtom(display, "_NET_WM_PING", False);
 
     XSelectInput(display, root, SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(display, False);

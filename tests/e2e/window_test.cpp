@@ -2,7 +2,10 @@
 // input on a private X server.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -39,6 +42,28 @@ TEST_F(WindowTest, LoadsNoLibraryOfTheExtensionsItUses) {
     for (const char* library : {"libXext", "libXrandr", "libXrender"}) {
         EXPECT_FALSE(MapsFile(session.ProgramPid(), library)) << library;
     }
+}
+
+// Requests that do not need one another's answers go out together and
+// their replies come back together, so the first picture waits for the
+// server only as often as one answer is needed to ask the next. Counted by
+// a library loaded into the program, not timed.
+constexpr int MOST_WAITS_BEFORE_THE_FIRST_PICTURE = 8;
+
+TEST(FirstPicture, WaitsForTheServerOnlyWhereAnAnswerIsNeeded) {
+    char path[] = "/tmp/kestrum-e2e-waits-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    close(file);
+    XSession session;
+    ASSERT_TRUE(session.Launch(KESTRUM_BINARY, {std::string("LD_PRELOAD=") + SERVER_WAITS_LIBRARY,
+                                                std::string("SERVER_WAITS_FILE=") + path}));
+    std::ifstream counted(path);
+    int waits = -1;
+    counted >> waits;
+    unlink(path);
+    ASSERT_GT(waits, 0) << "the waits were not counted";
+    EXPECT_LE(waits, MOST_WAITS_BEFORE_THE_FIRST_PICTURE);
 }
 
 // A server without shared memory is served as any other.

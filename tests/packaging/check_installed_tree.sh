@@ -101,6 +101,28 @@ while IFS= read -r name; do
     grep -qF -- "$name" "$work_dir/readme_keys.txt" || fail "the README does not name $name"
 done <"$work_dir/help_names.txt"
 
+# Each range of scales the manual states is the one --scale takes: both ends
+# accepted, one beyond either refused as a usage error (status 2; without a
+# display an accepted scale ends with 1).
+scale_status() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$root/bin/kestrum" --scale "$1" \
+        >/dev/null 2>&1 && echo 0 || echo $?
+}
+tr '\n' ' ' <"$work_dir/manual.txt" | tr -s ' ' |
+    grep -oE 'whole (number|factor) from [0-9]+ to [0-9]+' | sed 's/.* from //' | sort -u \
+    >"$work_dir/scale_ranges.txt" || true
+[ -s "$work_dir/scale_ranges.txt" ] || fail "the manual page states no range of scales"
+while read -r lowest _ highest; do
+    for scale in "$lowest" "$highest"; do
+        [ "$(scale_status "$scale")" != 2 ] ||
+            fail "the manual page gives scales from $lowest to $highest; --scale $scale is refused"
+    done
+    for scale in $((lowest - 1)) $((highest + 1)); do
+        [ "$(scale_status "$scale")" = 2 ] ||
+            fail "the manual page gives scales from $lowest to $highest; --scale $scale is taken"
+    done
+done <"$work_dir/scale_ranges.txt"
+
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
     description=$(file -b "$png")

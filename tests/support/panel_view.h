@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture.h"
 #include "wait.h"
 
 constexpr uint32_t BLACK = 0x000000;
@@ -47,12 +48,26 @@ bool EventuallyShows(Session& session, const Box& box, const std::string& text) 
     return WaitFor([&] { return BoxShows(session, box, text); });
 }
 
-// Selects the box and types `text` into it, then waits until the box shows
-// it: the program takes one key a pass, and a click it saw before the last
-// key would send that key to the newly selected box.
+// The box is framed and empty, as a click on it leaves it.
+template <typename Session>
+bool SelectedAndEmpty(Session& session, const Box& box) {
+    const Picture shown = session.Capture();
+    return !shown.pixels.empty() && shown.At(FRAME_LEFT, box.y) == HIGHLIGHT_CYAN &&
+           BoxShows(session, box, "");
+}
+
+// Selects the box with a click and types `text` into it, then waits until
+// the box shows it. The keys wait for the click to have selected the box: a
+// manager may hold a click back until it has handled it (to focus or raise
+// the window) while keys pass it, and would send them to the box selected
+// before. The program takes one key a pass, and a click it saw before the
+// last key would send that key to the newly selected box.
 template <typename Session>
 ::testing::AssertionResult TypeInto(Session& session, const Box& box, const std::string& text) {
     session.Click(BOX_X, box.y);
+    if (!WaitFor([&] { return SelectedAndEmpty(session, box); })) {
+        return ::testing::AssertionFailure() << "the click does not select the box";
+    }
     session.TypeText(text);
     if (!EventuallyShows(session, box, text)) {
         return ::testing::AssertionFailure() << "the box does not show " << text;

@@ -66,6 +66,24 @@ void XSession::ResizeWindow(int width, int height) {
     Flush();
 }
 
+void XSession::UnmapWindow() {
+    XUnmapWindow(display_, window_);
+    Flush();
+}
+
+::testing::AssertionResult XSession::MapWindow() {
+    XMapWindow(display_, window_);
+    Flush();
+    if (!WaitFor([&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display_, window_, &attributes) &&
+                   attributes.map_state == IsViewable;
+        })) {
+        return ::testing::AssertionFailure() << "the window is not viewable again";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void XSession::PassWindowOver() {
     const Rectangle client = ClientGeometry();
     XSetWindowAttributes attributes = {};

@@ -394,10 +394,24 @@ void XSession::StopServer() {
     return StartManager(manager);
 }
 
-void XSession::KillManager(int signal) {
+::testing::AssertionResult XSession::KillManager(int signal) {
     kill(manager_.Pid(), signal);
     manager_.WaitForExit(DEFAULT_TIMEOUT);
     managerKind_ = WindowManager::NONE;
+    // The server hands the manager's windows back to the root once it sees
+    // the connection closed, which may be after the process has ended: a
+    // focus given to the window before then is lost with its frame.
+    const Window root = DefaultRootWindow(display_);
+    const bool handedBack = window_ == 0 || WaitFor([&] {
+                                XWindowAttributes attributes;
+                                return ParentOf(display_, window_) == root &&
+                                       XGetWindowAttributes(display_, window_, &attributes) &&
+                                       attributes.map_state == IsViewable;
+                            });
+    if (!handedBack) {
+        return ::testing::AssertionFailure() << "the window is not on the root again";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult XSession::Xrandr(const std::vector<std::string>& arguments) {

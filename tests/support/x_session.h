@@ -174,8 +174,9 @@ class XSession {
     // Starts `manager` on the server, as Launch does, and waits until it
     // manages windows.
     ::testing::AssertionResult StartWindowManager(WindowManager manager);
-    // Ends the manager with `signal` and waits for it.
-    void KillManager(int signal);
+    // Ends the manager with `signal` and waits for it, and for the server to
+    // give the program's window back to the root.
+    ::testing::AssertionResult KillManager(int signal);
     // Runs xrandr on the server with `arguments`.
     ::testing::AssertionResult Xrandr(const std::vector<std::string>& arguments);
     // Root coordinates, wherever the program's window is.
@@ -184,6 +185,8 @@ class XSession {
     // The program's exit status, or ChildProcess::TIMED_OUT after killing it.
     int WaitForExit(std::chrono::milliseconds timeout = DEFAULT_TIMEOUT);
     std::string ProgramOutput() const { return program_.Output(); }
+    // What the window manager wrote: the stand-in's reports.
+    std::string ManagerOutput() const { return manager_.Output(); }
     bool ProgramRunning() { return program_.Running(); }
     // The private server, for other X clients a test runs on it.
     const std::string& DisplayName() const { return displayName_; }
@@ -200,6 +203,10 @@ class XSession {
     // What a tiling manager or another client does to the window whatever
     // size it asks for; no manager must run.
     void ResizeWindow(int width, int height);
+    // What a manager does with the window on another desktop: unmaps it,
+    // and maps it again, until it is viewable; no manager must run.
+    void UnmapWindow();
+    ::testing::AssertionResult MapWindow();
     // Maps a window of the test's own over the program's and takes it away
     // again, as a menu passing over it does: what it covered is exposed.
     void PassWindowOver();

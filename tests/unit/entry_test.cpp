@@ -211,6 +211,11 @@ TEST_F(EntryTest, PasteReplacesTheEntryWithWhatTheClipboardHolds) {
         {FIELD_WIDTH, "  ", "77"},
         {FIELD_WIDTH, "1920x", "1920x"},
         {FIELD_WIDTH, "x1080", "x1080"},
+        // A number starts with a digit, so a point before any is text as
+        // typed, not a decimal ratio.
+        {FIELD_RATIO_W, ".5:1", ".5:1"},
+        {FIELD_RATIO_H, "1:.5", "1:.5"},
+        {FIELD_RATIO_W, ".5", ".5"},
     };
     for (const PasteCase& c : cases) {
         Select(c.field);

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "glyph_reading.h"
 #include "kwin_session.h"
@@ -19,6 +22,23 @@ constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
 constexpr int PICTURE_HEIGHT = 240;
 constexpr const char* SOCKET_NAME = "kestrum-wayland";
+
+// Whether a client connecting to the socket at `path` is taken in.
+bool Listening(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return connected;
+}
 
 }  // namespace
 
@@ -119,6 +139,13 @@ CompositorSession::~CompositorSession() {
                << "the compositor did not start: " << compositor_.Output();
     }
     waylandSocket_ = runtimeDir_ + "/" + name;
+    // The socket's file is there from its bind on, a moment before the
+    // compositor listens on it.
+    if (!WaitFor([&] { return Listening(waylandSocket_) || !compositor_.Running(); }) ||
+        !compositor_.Running()) {
+        return ::testing::AssertionFailure()
+               << "the compositor does not listen on its socket: " << compositor_.Output();
+    }
     return ::testing::AssertionSuccess();
 }
 

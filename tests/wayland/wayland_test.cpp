@@ -4,6 +4,7 @@
 // from its screenshots, where it takes them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -435,6 +436,43 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
     })) << "a click at a picture point selects the box there";
     session->TypeText("q");
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
+}
+
+// The click that brings the keyboard back to the window also selects the
+// box it lands on, though another client holds the keyboard and the
+// compositor never hands it over.
+TEST(SwayKeyboardElsewhere, AClickSelectsTheBox) {
+    std::unique_ptr<CompositorSession> session = MakeSession(Compositor::SWAY);
+    ASSERT_TRUE(session->Launch());
+    ChildProcess holder;
+    std::string error;
+    ASSERT_TRUE(holder.Start({KEYBOARD_HOLDER_BINARY}, session->ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return holder.Output() == "holding\n"; })) << holder.Output();
+    session->Click(BOX_X, RATIO_W_BOX.y);
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture shown = session->Capture();
+        return !shown.pixels.empty() && shown.At(FRAME_LEFT, RATIO_W_BOX.y) == HIGHLIGHT_CYAN;
+    })) << "the click selected nothing";
+}
+
+// Started without its standard streams, the program keeps each on
+// /dev/null: the compositor's socket, opened on the lowest free
+// descriptor, would otherwise take what the program or a library writes to
+// standard error as messages.
+TEST(SwayWithoutStandardStreams, KeepsThemOffTheConnection) {
+    std::unique_ptr<CompositorSession> session = MakeSession(Compositor::SWAY);
+    session->RunUnder({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});
+    ASSERT_TRUE(session->Launch());
+    for (int fd = 0; fd <= 2; ++fd) {
+        const std::string link =
+            "/proc/" + std::to_string(session->ProgramPid()) + "/fd/" + std::to_string(fd);
+        char target[256] = {};
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        EXPECT_EQ(std::string(target, length > 0 ? length : 0), "/dev/null") << "descriptor " << fd;
+    }
+    session->TypeText("q");
+    EXPECT_EQ(session->WaitForExit(), 0);
 }
 
 // xkb key codes of the keys that give c and v on a US layout.

@@ -86,7 +86,19 @@ bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
             error)) {
         return ::testing::AssertionFailure() << error;
     }
-    return WaitForSocket();
+    ::testing::AssertionResult listening = WaitForSocket();
+    if (!listening || !seated_) {
+        return listening;
+    }
+    // The X server's keyboard focus otherwise follows the pointer until the
+    // first key sets it, and a click that ends with the pointer beside the
+    // compositor's window takes the focus with it: under load the keyboard
+    // focus the compositor gives the program does not come back from that
+    // until the next click.
+    if (!WaitFor([&] { return input_.FocusTopWindow(); })) {
+        return ::testing::AssertionFailure() << "weston shows no window on its X server";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // The scene graph names each window's role, client, title and app id, and

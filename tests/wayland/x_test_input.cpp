@@ -32,18 +32,22 @@ bool XTestInput::Connect(const std::string& displayName, std::string& error) {
 }
 
 // The compositor's window takes the keys wherever the pointer is.
-void XTestInput::FocusTopWindow() {
+bool XTestInput::FocusTopWindow() {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) &&
-        count > 0) {
+    const bool found =
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) &&
+        count > 0;
+    if (found) {
         XSetInputFocus(display_, children[count - 1], RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
     }
     if (children != nullptr) {
         XFree(children);
     }
+    return found;
 }
 
 void XTestInput::SendKey(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms) {

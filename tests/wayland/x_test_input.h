@@ -28,9 +28,11 @@ class XTestInput {
     // passes, after which the pointer moves to `rest`.
     void Click(int x, int y, int restX, int restY);
     void MovePointer(int x, int y);
+    // Gives the keyboard focus to the compositor's window, the server's top
+    // one; false while there is none.
+    bool FocusTopWindow();
 
   private:
-    void FocusTopWindow();
     void SendKey(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms);
 
     _XDisplay* display_ = nullptr;
