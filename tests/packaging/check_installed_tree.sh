@@ -101,7 +101,8 @@ while IFS= read -r name; do
     grep -qF -- "$name" "$work_dir/readme_keys.txt" || fail "the README does not name $name"
 done <"$work_dir/help_names.txt"
 
-# Each range of scales the manual states is the one --scale takes: both ends
+# Each range of scales the manual states (a whole number or factor "from A
+# to B" in a sentence about the scale) is the one --scale takes: both ends
 # accepted, one beyond either refused as a usage error (status 2; without a
 # display an accepted scale ends with 1).
 scale_status() {
@@ -109,7 +110,8 @@ scale_status() {
         >/dev/null 2>&1 && echo 0 || echo $?
 }
 tr '\n' ' ' <"$work_dir/manual.txt" | tr -s ' ' |
-    grep -oE 'whole (number|factor) from [0-9]+ to [0-9]+' | sed 's/.* from //' | sort -u \
+    grep -oiE '(scale|factor)[^.]*whole (number|factor) from [0-9]+ to [0-9]+' |
+    sed 's/.* from //' | sort -u \
     >"$work_dir/scale_ranges.txt" || true
 [ -s "$work_dir/scale_ranges.txt" ] || fail "the manual page states no range of scales"
 while read -r lowest _ highest; do
