@@ -216,7 +216,6 @@ void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
         client.presentation.placement = PlacePicture(
             event.width, event.height, window.framebuffer.width, window.framebuffer.height);
         UpdateMouse(window);
-        ReadKeysHeld();
     }
 }
 
@@ -245,10 +244,10 @@ void HandleEvent(ScreenWindow& window, XEvent& event) {
             break;
         case FocusIn:
         case FocusOut:
-            if (event.xfocus.detail != NotifyPointer) {
-                ReadKeysHeld();
-            }
             HandleFocusChange(window, event.xfocus);
+            break;
+        case KeymapNotify:
+            TakeKeysHeld(event.xkeymap);
             break;
         case Expose:
             RepaintExposed(event.xexpose);
@@ -402,7 +401,7 @@ void MakeWindow(ScreenWindow& window) {
     attributes.colormap = presentation.colormap;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | ExposureMask | StructureNotifyMask |
+                            FocusChangeMask | KeymapStateMask | ExposureMask | StructureNotifyMask |
                             PropertyChangeMask;
     attributes.cursor = None;  // the parent's, the arrow
     client.window = XCreateWindow(

@@ -67,14 +67,15 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     }
 }
 
-// A key released while a manager held the keyboard (as some do while they
-// switch a window to full screen) sends its release elsewhere; without it,
-// the next press of the key would pass for a repeat.
-void ReadKeysHeld() {
-    char keys[32] = {};
-    XQueryKeymap(client.display, keys);
+// A key released while the window had not the focus (or while a manager
+// held the keyboard, as some do while they switch a window to full screen)
+// sends its release elsewhere; without it, the next press of the key would
+// pass for a repeat. The keys held come with the focus, as they were then:
+// the server's keyboard as it is now would count a key pressed since, whose
+// press is still to be read, as held already.
+void TakeKeysHeld(const XKeymapEvent& event) {
     for (int code = 0; code < 256; ++code) {
-        keyboard.keyDown[code] = (keys[code / 8] & (1 << (code % 8))) != 0;
+        keyboard.keyDown[code] = (event.key_vector[code / 8] & (1 << (code % 8))) != 0;
     }
 }
 

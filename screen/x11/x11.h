@@ -278,7 +278,7 @@ void HandleFocusChange(ScreenWindow& window, const XFocusChangeEvent& event);
 // keys.cpp
 void SetUpKeyboard();
 void HandleKeyPress(ScreenWindow& window, XKeyEvent& event);
-void ReadKeysHeld();
+void TakeKeysHeld(const XKeymapEvent& event);
 
 // clipboard.cpp
 void AnswerSelectionRequest(const XSelectionRequestEvent& request);

@@ -2,9 +2,12 @@
 // on the same runtime echoes every key string and mouse report it polls.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compose_cases.h"
@@ -281,6 +284,27 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"UnknownLocale", {"LC_ALL=xx_YY.UTF-8"}, {}},
         LocaleCase{"LatinOne", {"LC_ALL=pt_BR.ISO8859-1"}, {}}),
     CaseName<LocaleCase>);
+
+// A key pressed as the focus comes to the window is a new press, not one held
+// from before. The program is stopped for the while, as a loaded machine
+// delays it, so that the press is still to be read when the focus is.
+TEST(FocusAndKeys, AKeyPressedAsTheFocusComesIsANewPress) {
+    XSession session;
+    ASSERT_TRUE(session.Launch());
+    session.Unfocus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    session.SignalProgram(SIGSTOP);
+    session.Focus();
+    session.KeyDown(XK_Alt_L);
+    session.KeyDown(XK_Return);
+    session.SignalProgram(SIGCONT);
+    const bool entered = WaitFor([&] { return session.IsFullScreen(); });
+    session.KeyUp(XK_Return);
+    session.KeyUp(XK_Alt_L);
+    EXPECT_TRUE(entered) << session.ClientGeometry();
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
 
 // The key is held until it has repeated, which the server starts after 660 ms.
 TEST_F(InputTest, AHeldKeyRepeatsOneKeyStringAtATime) {
