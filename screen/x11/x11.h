@@ -255,6 +255,8 @@ void LookForManager();
 Area StartingMonitor(const StartingScreen& start);
 void SetSizeHints(bool fixed);
 void ChangeFullScreen(FullScreenEvent event);
+// Alt+Enter: in or out, as the window stands once the manager is looked for.
+void ToggleFullScreen();
 void HandleStateChange();
 void CheckRestoreTime(long long now);
 

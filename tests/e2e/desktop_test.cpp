@@ -114,9 +114,12 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
     });
     ::testing::Test::RecordProperty("maximise_offered", offered ? "yes" : "no");
     maximise();
+    // A manager that does not offer it may still stretch the window before
+    // the window can answer with full screen.
+    const bool fullScreen =
+        WaitFor([&] { return session.IsFullScreen(); }, offered ? DEFAULT_TIMEOUT : QUIET_PERIOD);
     if (offered) {
-        EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
-            << "maximised to " << session.ClientGeometry();
+        EXPECT_TRUE(fullScreen) << "maximised to " << session.ClientGeometry();
     }
     EXPECT_TRUE(Stays(
         session,
@@ -125,9 +128,15 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
     ::testing::Test::RecordProperty("maximise_gave",
                                     session.IsFullScreen() ? "full screen" : "nothing");
     if (session.IsFullScreen()) {
+        // Out of full screen for good, at the one size. A manager that keeps
+        // the window maximised throughout keeps it at its maximised place.
+        const auto windowed = [&](const Rectangle& now) {
+            return now.width == before.width && now.height == before.height;
+        };
         session.PressKey(XK_Return, {XK_Alt_L});
-        EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
+        EXPECT_TRUE(WaitFor([&] { return windowed(session.ClientGeometry()); }))
             << "was " << before << ", is " << session.ClientGeometry();
+        EXPECT_TRUE(Stays(session, windowed)) << "was " << before;
     }
 }
 
@@ -189,6 +198,7 @@ TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopTest,
                          ::testing::Values(WindowManager::NONE, WindowManager::OPENBOX,
                                            WindowManager::XFWM4, WindowManager::METACITY,
+                                           WindowManager::AWESOME, WindowManager::FLUXBOX,
                                            WindowManager::STAND_IN),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {
                              return NameOf(info.param);
