@@ -19,7 +19,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   librsvg2-bin x11-utils \
   sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev \
-  openbox xfwm4 metacity awesome fluxbox xfce4-clipman dbus-daemon x11-xserver-utils \
+  openbox xfwm4 metacity awesome fluxbox dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \
   g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs
 BENCH_PACKAGES := $(TEST_PACKAGES) x11-apps

@@ -60,6 +60,7 @@ namespace x11 {
     ATOM(ATOM_PAIR, "ATOM_PAIR")                                      \
     ATOM(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                      \
     ATOM(SAVE_TARGETS, "SAVE_TARGETS")                                \
+    ATOM(WM_CLIENT_LEADER, "WM_CLIENT_LEADER")                        \
     ATOM(SAVE_PROPERTY, "KESTRUM_SAVE")                               \
     ATOM(TIME_PROPERTY, "KESTRUM_TIME")                               \
     ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")
@@ -145,6 +146,9 @@ struct Clipboard {
     bool owned = false;
     Time ownedSince = CurrentTime;  // when the selection became ours
     std::string copied;             // UTF-8
+    // The clipboard manager's own client asked for the copy's text: it has
+    // it, whether it ever answers a request to save it or not.
+    bool readByManager = false;
     Paste paste;
 };
 
