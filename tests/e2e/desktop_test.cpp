@@ -135,7 +135,8 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
         };
         session.PressKey(XK_Return, {XK_Alt_L});
         EXPECT_TRUE(WaitFor([&] { return windowed(session.ClientGeometry()); }))
-            << "was " << before << ", is " << session.ClientGeometry();
+            << "was " << before << ", is " << session.ClientGeometry() << ", states "
+            << ::testing::PrintToString(session.WindowState());
         EXPECT_TRUE(Stays(session, windowed)) << "was " << before;
     }
 }
