@@ -25,7 +25,7 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxt
   librsvg2-bin x11-utils \
   sway grim wl-clipboard weston mutter kwin-wayland libegl-mesa0 libgl1-mesa-dri libdecor-0-plugin-1-cairo \
   python3-dbus libglib2.0-bin zlib1g-dev at-spi2-core python3-pyatspi dbus dbus-x11 xdotool \
-  openbox xfwm4 metacity dbus-daemon x11-xserver-utils \
+  openbox xfwm4 metacity awesome fluxbox dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \
   g++-mingw-w64-x86-64-posix wine wine64 emscripten nodejs \
   binutils-mingw-w64-x86-64 wixl zip chromium

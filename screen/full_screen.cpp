@@ -43,8 +43,26 @@ FullScreenStep DecideFullScreen(const FullScreenState& state, FullScreenEvent ev
             break;
         case FullScreenEvent::StatesChanged:
             // A manager that maximises the window gets full screen instead.
-            if (manager.reportsMaximized && !state.fullScreen) {
+            // Some keep listing maximised beside full screen and after it:
+            // only the change to maximised is the user's, and none counts
+            // on the way back, while the manager still undoes full screen.
+            step.next.maximized = manager.reportsMaximized;
+            if (manager.reportsMaximized && !state.maximized && !state.fullScreen &&
+                !state.restoring) {
                 step.action = FullScreenAction::UnmaximizeThenEnter;
+            }
+            break;
+        case FullScreenEvent::ManagerLeft:
+            // Full screen is the window's own from now on. A manager that
+            // exits gives its windows back as it likes: one that gave this
+            // one its windowed size took full screen with it.
+            if (!state.fullScreen || !state.byManager) {
+                break;
+            }
+            step.next.byManager = false;
+            if (!manager.windowCoversMonitor) {
+                step.next.fullScreen = false;
+                step.action = FullScreenAction::RestorePlace;
             }
             break;
         case FullScreenEvent::RestoreTimeUp:

@@ -10,6 +10,7 @@ struct FullScreenState {
     bool byManager = false;  // how the window went full screen
     bool restoring = false;  // on the way back: place and size not yet settled
     int leaveRequests = 0;   // asked again to leave, while restoring
+    bool maximized = false;  // as the manager last listed the window's states
 };
 
 // What the window manager is and says, as last read.
@@ -18,6 +19,8 @@ struct ManagerView {
     bool knowsFullScreen = false;    // and lists full screen among what it supports
     bool reportsFullScreen = false;  // the window's states, as the manager set them
     bool reportsMaximized = false;   // either way
+    // The window's size as the server says it: it covers its monitor.
+    bool windowCoversMonitor = false;
 };
 
 enum class FullScreenEvent {
@@ -25,6 +28,7 @@ enum class FullScreenEvent {
     Leave,
     StatesChanged,
     RestoreTimeUp,  // the way back had its time to settle
+    ManagerLeft,    // the manager that ran is gone
 };
 
 enum class FullScreenAction {

@@ -72,6 +72,6 @@ Area ChooseMonitor(const std::vector<Area>& monitors, const Area& region, const 
 }
 
 Area CentredOn(const Area& monitor, int width, int height) {
-    return {monitor.x + (monitor.width - width) / 2, monitor.y + (monitor.height - height) / 2,
-            width, height};
+    return {monitor.x + (monitor.width - width) / 2,
+            monitor.y + std::max((monitor.height - height) / 2, 0), width, height};
 }

@@ -49,5 +49,7 @@ struct Area {
 // its centre; with no monitors known, the whole screen. A point is a region
 // of 1 by 1.
 Area ChooseMonitor(const std::vector<Area>& monitors, const Area& region, const Area& screen);
-// A window of width by height centred on `monitor`.
+// A window of width by height centred on `monitor`; on a monitor too low
+// for it, its top on the monitor's, so that the rows that matter most stay
+// on the screen.
 Area CentredOn(const Area& monitor, int width, int height);

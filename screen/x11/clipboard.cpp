@@ -90,6 +90,34 @@ bool TimeBefore(Time time, Time reference) {
     return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(reference)) < 0;
 }
 
+// The client leader a window names, or 0.
+Window ClientLeader(Window window) {
+    std::vector<unsigned long> leader;
+    if (!ReadProperty32(window, client.atoms[WM_CLIENT_LEADER], XA_WINDOW, 1, leader) ||
+        leader.size() != 1) {
+        return 0;
+    }
+    return leader[0];
+}
+
+// Whether `requestor` is a window of the client that owns
+// CLIPBOARD_MANAGER: the owning window itself, or one naming the same
+// client leader, by which a client marks its top-level windows as its own.
+// A manager reads the clipboard through windows of its own beside the one
+// that owns the selection; resource ids are no sure sign of whose a window
+// is.
+bool OfManagersClient(Window requestor) {
+    const Window owner = XGetSelectionOwner(client.display, client.atoms[CLIPBOARD_MANAGER]);
+    if (owner == None) {
+        return false;
+    }
+    if (owner == requestor) {
+        return true;
+    }
+    const Window leader = ClientLeader(owner);
+    return leader != 0 && ClientLeader(requestor) == leader;
+}
+
 }  // namespace
 
 // The copied text, in whatever form a requestor asks for that we offer, to
@@ -115,6 +143,9 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
             const Atom property = request.property == None ? request.target : request.property;
             if (ConvertCopy(request.requestor, request.target, property)) {
                 reply.xselection.property = property;
+                if (!clipboard.readByManager && IsTextTarget(request.target)) {
+                    clipboard.readByManager = OfManagersClient(request.requestor);
+                }
             }
         }
     }
@@ -290,6 +321,7 @@ void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long
         return;
     }
     clipboard.copied = utf8;
+    clipboard.readByManager = false;
     clipboard.ownedSince = stamp != CurrentTime ? stamp : ServerTime();
     XSetSelectionOwner(client.display, client.atoms[CLIPBOARD], client.window,
                        clipboard.ownedSince);
@@ -298,9 +330,10 @@ void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long
 
 // The copy outlives the program where a clipboard manager runs: it is asked
 // to store it, and answered meanwhile, for a bounded while. Without a
-// manager the server refuses the request at once.
+// manager the server refuses the request at once. A manager that read the
+// copy already has it, and some of those never answer the request.
 void HandOverClipboard() {
-    if (!clipboard.owned) {
+    if (!clipboard.owned || clipboard.readByManager) {
         return;
     }
     Display* display = client.display;

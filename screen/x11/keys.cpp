@@ -62,8 +62,7 @@ void HandleKeyPress(ScreenWindow& window, XKeyEvent& event) {
     press.typed = LookUp(keycode, event.state);
     press.stamp = event.time;
     if (FeedKeyPress(window, press, &keyboard.composer) == KeyAction::ToggleFullScreen) {
-        ChangeFullScreen(client.manager.fullScreen.fullScreen ? FullScreenEvent::Leave
-                                                              : FullScreenEvent::Enter);
+        ToggleFullScreen();
     }
 }
 

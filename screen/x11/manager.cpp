@@ -29,12 +29,10 @@ Window PropertyWindow(Window window, Atom property) {
     return named[0];
 }
 
-}  // namespace
-
 // Whether an EWMH window manager runs, and whether it knows full screen. A
 // manager that was killed leaves its check on the root behind, naming a
 // window that no longer exists.
-void LookForManager() {
+void ReadManager() {
     const Atom checkAtom = client.atoms[NET_SUPPORTING_WM_CHECK];
     const Window check = PropertyWindow(client.root, checkAtom);
     manager.managed = check != 0 && PropertyWindow(check, checkAtom) == check;
@@ -49,8 +47,6 @@ void LookForManager() {
             supported.end();
     }
 }
-
-namespace {
 
 // The screen as it is now: xrandr may have resized it since the connection
 // was opened, which Xlib's record of the screen does not follow.
@@ -160,13 +156,30 @@ void AwaitRestore() {
 
 void AskManagerToLeave() {
     SendWindowState(STATE_REMOVE, client.atoms[NET_WM_STATE_FULLSCREEN]);
+    // One that kept the window maximised under full screen would give it
+    // back at its maximised place.
+    if (manager.fullScreen.maximized) {
+        SendWindowState(STATE_REMOVE, client.atoms[NET_WM_STATE_MAXIMIZED_VERT],
+                        client.atoms[NET_WM_STATE_MAXIMIZED_HORZ]);
+    }
     AwaitRestore();
     XFlush(client.display);
 }
 
+// The windowed size is the picture's at its factor, whatever the surface
+// is now. A window a manager maximised lies where the manager put it,
+// stretched or not: the place before stays the one to come back to.
+void RecordPlace() {
+    const Area now = ClientGeometry();
+    if (!manager.fullScreen.maximized && now.width == manager.windowed.width &&
+        now.height == manager.windowed.height) {
+        manager.windowed = now;
+    }
+}
+
 void Carry(const FullScreenStep& step) {
     if (step.recordsPlace) {
-        manager.windowed = ClientGeometry();
+        RecordPlace();
     }
     switch (step.action) {
         case FullScreenAction::Nothing:
@@ -217,12 +230,30 @@ void Decide(FullScreenEvent event, const ManagerView& view) {
 
 }  // namespace
 
+void LookForManager() {
+    const bool wasManaged = manager.managed;
+    ReadManager();
+    if (wasManaged && !manager.managed) {
+        ManagerView view = ViewOfManager();
+        const Area now = ClientGeometry();
+        view.windowCoversMonitor = now == MonitorOf(now);
+        Decide(FullScreenEvent::ManagerLeft, view);
+    }
+}
+
 void ChangeFullScreen(FullScreenEvent event) {
     if (event == FullScreenEvent::Enter) {
         // Managers come and go, and a killed one says nothing of it.
         LookForManager();
     }
     Decide(event, ViewOfManager());
+}
+
+void ToggleFullScreen() {
+    // A manager gone since may have taken full screen with it.
+    LookForManager();
+    Decide(manager.fullScreen.fullScreen ? FullScreenEvent::Leave : FullScreenEvent::Enter,
+           ViewOfManager());
 }
 
 void HandleStateChange() {

@@ -83,6 +83,8 @@ void HandleFocusChange(ScreenWindow& window, const XFocusChangeEvent& event) {
     pointer.focused = event.type == FocusIn;
     if (!pointer.focused) {
         pointer.buttons = 0;  // a release elsewhere would never reach us
+        // The keys that would finish a sequence go elsewhere meanwhile.
+        client.keyboard.composer.Reset();
     }
     UpdateMouse(window);
 }

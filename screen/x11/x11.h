@@ -60,6 +60,7 @@ namespace x11 {
     ATOM(ATOM_PAIR, "ATOM_PAIR")                                      \
     ATOM(CLIPBOARD_MANAGER, "CLIPBOARD_MANAGER")                      \
     ATOM(SAVE_TARGETS, "SAVE_TARGETS")                                \
+    ATOM(WM_CLIENT_LEADER, "WM_CLIENT_LEADER")                        \
     ATOM(SAVE_PROPERTY, "KESTRUM_SAVE")                               \
     ATOM(TIME_PROPERTY, "KESTRUM_TIME")                               \
     ATOM(COMPOUND_TEXT, "COMPOUND_TEXT")                              \
@@ -146,6 +147,9 @@ struct Clipboard {
     bool owned = false;
     Time ownedSince = CurrentTime;  // when the selection became ours
     std::string copied;             // UTF-8
+    // The clipboard manager's own client asked for the copy's text: it has
+    // it, whether it ever answers a request to save it or not.
+    bool readByManager = false;
     Paste paste;
 };
 
@@ -256,6 +260,8 @@ void LookForManager();
 Area StartingMonitor(const StartingScreen& start);
 void SetSizeHints(bool fixed);
 void ChangeFullScreen(FullScreenEvent event);
+// Alt+Enter: in or out, as the window stands once the manager is looked for.
+void ToggleFullScreen();
 void HandleStateChange();
 void CheckRestoreTime(long long now);
 

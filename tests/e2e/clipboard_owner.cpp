@@ -18,13 +18,17 @@
 //                                         then owns CLIPBOARD with that text
 //                                         (as "whole") and says it is done
 //     clipboard_owner deaf-manager        asked to save, it never answers
+//     clipboard_owner reading-manager     the same, but once it is sent SIGUSR1
+//                                         it reads the clipboard's UTF8_STRING
+//                                         through another window of its own
+//                                         (one client leader for both)
 //
 // It writes a line on standard output for what happens: "owner" once the
 // selection is its own, "request" for each request of a text, "part" for
 // each part sent, "answered" once a text went out whole, "lost" when another
 // program took the selection; a manager "save" for a request to save,
 // "targets: NAME..." for the targets offered, "saved" once it owns the
-// text. It runs until killed.
+// text, "read: TEXT" for the text it read. It runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -40,7 +44,17 @@
 
 namespace {
 
-enum class Mode { Whole, Held, Parts, Stalled, Trickle, Silent, Manager, DeafManager };
+enum class Mode {
+    Whole,
+    Held,
+    Parts,
+    Stalled,
+    Trickle,
+    Silent,
+    Manager,
+    DeafManager,
+    ReadingManager
+};
 
 // How long a trickling owner takes over each byte.
 constexpr std::chrono::milliseconds TRICKLE_PAUSE{900};
@@ -56,6 +70,7 @@ struct Transfer {
 struct Owner {
     Display* display = nullptr;
     Window window = 0;
+    Window reader = 0;  // a reading manager's other window
     Atom clipboard = None;
     Atom utf8 = None;
     Atom targets = None;
@@ -113,10 +128,11 @@ Bool IsAnswer(Display* /*display*/, XEvent* event, XPointer /*unused*/) {
     return static_cast<Bool>(event->type == SelectionNotify);
 }
 
-// The clipboard's `target` as its owner answers it, in one property.
-bool Fetch(Owner& owner, Atom target, Atom& type, std::string& bytes) {
+// The clipboard's `target` as its owner answers it, in one property of
+// `requestor`.
+bool Fetch(Owner& owner, Window requestor, Atom target, Atom& type, std::string& bytes) {
     const Atom property = XInternAtom(owner.display, "SAVED", False);
-    XConvertSelection(owner.display, owner.clipboard, target, property, owner.window, CurrentTime);
+    XConvertSelection(owner.display, owner.clipboard, target, property, requestor, CurrentTime);
     XEvent event;
     XIfEvent(owner.display, &event, IsAnswer, nullptr);
     if (event.xselection.property == None) {
@@ -126,7 +142,7 @@ bool Fetch(Owner& owner, Atom target, Atom& type, std::string& bytes) {
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(owner.display, owner.window, property, 0, 65536, True, AnyPropertyType,
+    if (XGetWindowProperty(owner.display, requestor, property, 0, 65536, True, AnyPropertyType,
                            &type, &format, &count, &remaining, &data) != Success ||
         data == nullptr) {
         return false;
@@ -144,12 +160,12 @@ void Save(Owner& owner, const XSelectionRequestEvent& request) {
         return;
     }
     Say("save");
-    if (owner.mode == Mode::DeafManager) {
+    if (owner.mode == Mode::DeafManager || owner.mode == Mode::ReadingManager) {
         return;
     }
     Atom type = None;
     std::string targets;
-    if (!Fetch(owner, owner.targets, type, targets) || type != XA_ATOM) {
+    if (!Fetch(owner, owner.window, owner.targets, type, targets) || type != XA_ATOM) {
         Notify(owner, request, None);
         return;
     }
@@ -161,7 +177,7 @@ void Save(Owner& owner, const XSelectionRequestEvent& request) {
         XFree(name);
     }
     Say(line.c_str());
-    if (!Fetch(owner, owner.utf8, type, owner.text) || type != owner.utf8) {
+    if (!Fetch(owner, owner.window, owner.utf8, type, owner.text) || type != owner.utf8) {
         Notify(owner, request, None);
         return;
     }
@@ -250,8 +266,10 @@ bool ParseArguments(int argc, char** argv, Owner& owner) {
         owner.mode = Mode::Silent;
         return argc == 2;
     }
-    if (mode == "manager" || mode == "deaf-manager") {
-        owner.mode = mode == "manager" ? Mode::Manager : Mode::DeafManager;
+    if (mode == "manager" || mode == "deaf-manager" || mode == "reading-manager") {
+        owner.mode = mode == "manager"        ? Mode::Manager
+                     : mode == "deaf-manager" ? Mode::DeafManager
+                                              : Mode::ReadingManager;
         return argc == 2;
     }
     if (mode == "whole" || mode == "held" || mode == "string") {
@@ -280,7 +298,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: clipboard_owner whole FILE | string FILE | held FILE | "
                      "parts SIZE FILE | stalled SIZE FILE | trickle FILE | silent | manager | "
-                     "deaf-manager\n");
+                     "deaf-manager | reading-manager\n");
         return 2;
     }
     owner.display = XOpenDisplay(nullptr);
@@ -296,7 +314,18 @@ int main(int argc, char** argv) {
     owner.incr = XInternAtom(display, "INCR", False);
     owner.manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
     owner.saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
-    const bool managing = owner.mode == Mode::Manager || owner.mode == Mode::DeafManager;
+    const bool managing = owner.mode == Mode::Manager || owner.mode == Mode::DeafManager ||
+                          owner.mode == Mode::ReadingManager;
+    if (owner.mode == Mode::ReadingManager) {
+        // The leader names itself, and every window of the client names it.
+        owner.reader =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom leader = XInternAtom(display, "WM_CLIENT_LEADER", False);
+        for (const Window window : {owner.window, owner.reader}) {
+            XChangeProperty(display, window, leader, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&owner.window), 1);
+        }
+    }
     const Atom owned = managing ? owner.manager : owner.clipboard;
     XSetSelectionOwner(display, owned, owner.window, CurrentTime);
     if (XGetSelectionOwner(display, owned) != owner.window) {
@@ -338,6 +367,13 @@ int main(int argc, char** argv) {
         if (owner.partDue && std::chrono::steady_clock::now() >= owner.partTime) {
             owner.partDue = false;
             SendNextPart(owner);
+        }
+        if (released && owner.mode == Mode::ReadingManager && owner.reader != 0) {
+            Atom type = None;
+            std::string text;
+            const bool read = Fetch(owner, owner.reader, owner.utf8, type, text);
+            owner.reader = 0;
+            Say(("read: " + (read ? text : std::string())).c_str());
         }
         if (released && owner.holding) {
             owner.holding = false;

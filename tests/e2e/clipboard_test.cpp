@@ -48,12 +48,14 @@ int Said(const ChildProcess& owner, const std::string& line) {
 
 // An owner of our own on the session's display, answering as `how` says
 // ("whole", "string", "parts SIZE", "stalled SIZE", "trickle" or "silent"), with
-// `text`; or a clipboard manager ("manager", "deaf-manager"), with none.
+// `text`; or a clipboard manager ("manager", "deaf-manager",
+// "reading-manager"), with none.
 ::testing::AssertionResult Own(const XSession& session, const std::vector<std::string>& how,
                                const TextFile& text, ChildProcess& owner) {
     std::vector<std::string> arguments = {CLIPBOARD_OWNER_BINARY};
     arguments.insert(arguments.end(), how.begin(), how.end());
-    if (how.front() != "silent" && how.front() != "manager" && how.front() != "deaf-manager") {
+    if (how.front() != "silent" && how.front() != "manager" && how.front() != "deaf-manager" &&
+        how.front() != "reading-manager") {
         arguments.push_back(text.Path());
     }
     std::string error;
@@ -586,17 +588,20 @@ TEST(Clipboard, PasteTakesTheTextOfTheProgramThatOwnsTheClipboardLast) {
 
 // At q the copy goes to a clipboard manager, which serves it once the
 // program is gone; the program waits for the manager only as long as it
-// runs and answers, and not beyond its patience of a second.
+// runs and answers, and not beyond its patience of a second, and not at all
+// where the manager has read the copy already.
 TEST(Clipboard, TheCopyOutlivesTheProgramWhereAClipboardManagerTakesIt) {
     struct Manager {
         const char* name;
         std::vector<std::string> how;  // empty for none
         bool keeps;
+        bool waitedFor;  // a manager that may store the copy yet
     };
     const Manager managers[] = {
-        {"no manager", {}, false},
-        {"a manager that saves", {"manager"}, true},
-        {"a manager that never answers", {"deaf-manager"}, false},
+        {"no manager", {}, false, false},
+        {"a manager that saves", {"manager"}, true, true},
+        {"a manager that never answers", {"deaf-manager"}, false, true},
+        {"a manager that read the copy and never answers", {"reading-manager"}, false, false},
     };
     for (const Manager& manager : managers) {
         SCOPED_TRACE(manager.name);
@@ -607,12 +612,17 @@ TEST(Clipboard, TheCopyOutlivesTheProgramWhereAClipboardManagerTakesIt) {
             ASSERT_TRUE(Own(session, manager.how, TextFile(""), managing));
         }
         ASSERT_TRUE(CopyFullHd(session, [&] { session.PressKey(XK_c, {XK_Control_L}); }));
+        if (!manager.waitedFor && !manager.how.empty()) {
+            kill(managing.Pid(), SIGUSR1);
+            ASSERT_TRUE(WaitFor([&] { return Said(managing, "read: 1920x1080") == 1; }))
+                << managing.Output();
+        }
         const auto quit = std::chrono::steady_clock::now();
         session.TypeText("q");
         ASSERT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
         const long long milliseconds = MillisecondsSince(quit);
         std::printf("%s: q ended the program in %lld ms\n", manager.name, milliseconds);
-        if (manager.how.empty()) {
+        if (!manager.waitedFor) {
             // A wait as long as the patience would be a freeze for nothing.
             EXPECT_LT(milliseconds, 1000);
         } else {

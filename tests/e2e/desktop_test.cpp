@@ -53,12 +53,10 @@ constexpr std::chrono::milliseconds QUIET_PERIOD{1500};
 }
 
 // In the full screen the program asked for, not the maximised size the
-// manager gave the window on its way there.
+// manager gave the window on its way there (some managers list maximised
+// beside full screen all the same).
 bool InFullScreen(XSession& session) {
-    const std::vector<std::string> states = session.WindowState();
-    return session.IsFullScreen() && Contains(states, "_NET_WM_STATE_FULLSCREEN") &&
-           !Contains(states, "_NET_WM_STATE_MAXIMIZED_VERT") &&
-           !Contains(states, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    return session.IsFullScreen() && Contains(session.WindowState(), "_NET_WM_STATE_FULLSCREEN");
 }
 
 class DesktopTest : public ::testing::TestWithParam<WindowManager> {
@@ -134,8 +132,12 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
     });
     ::testing::Test::RecordProperty("maximise_offered", offered ? "yes" : "no");
     maximise();
+    // A manager that does not offer it may still stretch the window before
+    // the window can answer with full screen.
+    const bool fullScreen =
+        WaitFor([&] { return session.IsFullScreen(); }, offered ? DEFAULT_TIMEOUT : QUIET_PERIOD);
     if (offered) {
-        EXPECT_TRUE(WaitFor([&] { return InFullScreen(session); }))
+        EXPECT_TRUE(fullScreen && WaitFor([&] { return InFullScreen(session); }))
             << "maximised to " << session.ClientGeometry();
     }
     EXPECT_TRUE(Stays(
@@ -145,9 +147,16 @@ void ExpectMaximisingGoesFullScreenWhereOffered(XSession& session,
     ::testing::Test::RecordProperty("maximise_gave",
                                     session.IsFullScreen() ? "full screen" : "nothing");
     if (session.IsFullScreen()) {
+        // Out of full screen for good, at the one size. A manager that keeps
+        // the window maximised throughout keeps it at its maximised place.
+        const auto windowed = [&](const Rectangle& now) {
+            return now.width == before.width && now.height == before.height;
+        };
         session.PressKey(XK_Return, {XK_Alt_L});
-        EXPECT_TRUE(WaitFor([&] { return session.ClientGeometry() == before; }))
-            << "was " << before << ", is " << session.ClientGeometry();
+        EXPECT_TRUE(WaitFor([&] { return windowed(session.ClientGeometry()); }))
+            << "was " << before << ", is " << session.ClientGeometry() << ", states "
+            << ::testing::PrintToString(session.WindowState());
+        EXPECT_TRUE(Stays(session, windowed)) << "was " << before;
     }
 }
 
@@ -218,6 +227,7 @@ TEST_P(DesktopTest, CloseRequestEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopTest,
                          ::testing::Values(WindowManager::NONE, WindowManager::OPENBOX,
                                            WindowManager::XFWM4, WindowManager::METACITY,
+                                           WindowManager::AWESOME, WindowManager::FLUXBOX,
                                            WindowManager::STAND_IN),
                          [](const ::testing::TestParamInfo<WindowManager>& info) {
                              return NameOf(info.param);

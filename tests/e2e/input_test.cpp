@@ -250,6 +250,17 @@ TEST_F(ComposeTest, DeadKeysAndComposeTypeTheirCharacter) {
     }
 }
 
+// A sequence begun before the focus went is over when it comes back: the
+// key pressed then types itself.
+TEST_F(ComposeTest, LosingTheFocusEndsADeadKeysSequence) {
+    ASSERT_TRUE(session.SetKeyboard(SetxkbmapArguments(GERMAN)));
+    session.PressKeycode(KEY_GRAVE);
+    session.Unfocus();
+    session.Focus();
+    session.PressKeycode(KEY_2);
+    ExpectKeysThenMarker({"50"}, KEY_1, "49", "dead circumflex, focus out and in, 2");
+}
+
 // Dead acute and c type c acute, which code page 437 lacks, by most
 // locales' sequences, and c cedilla by Brazilian Portuguese ones.
 struct LocaleCase {

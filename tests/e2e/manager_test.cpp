@@ -87,6 +87,35 @@ INSTANTIATE_TEST_SUITE_P(Managers, ManagerKilledTest,
                              return NameOf(info.param);
                          });
 
+// A manager that exits in its own time gives the window back at its size:
+// full screen went with it, and the next switch enters it again.
+TEST(ManagerExited, InFullScreenTheNextSwitchGoesFullScreenAgain) {
+    XSession session;
+    SessionOptions options;
+    options.manager = WindowManager::OPENBOX;
+    ASSERT_TRUE(session.Launch(options));
+    const Rectangle before = session.ClientGeometry();
+    session.PressKey(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
+        << "is " << session.ClientGeometry();
+    session.KillManager(SIGTERM);
+    ASSERT_TRUE(WaitFor([&] {
+        const Rectangle now = session.ClientGeometry();
+        return now.width == before.width && now.height == before.height;
+    })) << "the manager kept the window at "
+        << session.ClientGeometry();
+    session.Focus();
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] { return session.IsFullScreen(); }))
+        << "is " << session.ClientGeometry();
+    session.PressKey(XK_Return, {XK_Alt_L});
+    EXPECT_TRUE(WaitFor([&] {
+        const Rectangle now = session.ClientGeometry();
+        return now.width == before.width && now.height == before.height;
+    })) << "is "
+        << session.ClientGeometry();
+}
+
 // A manager busy with the window may let a request to leave full screen
 // pass: asked again, it gives the window back.
 TEST(DeafManager, TheWindowComesBackToItsPlaceAndSize) {

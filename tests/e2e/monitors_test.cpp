@@ -49,6 +49,26 @@ TEST(ServerWithoutMonitors, StartsCentredOnTheScreenAndCoversIt) {
     SwitchAndExpectToCover(session, centred);
 }
 
+// On a screen lower than the window, the window hangs below it: its top
+// rows, the boxes typed into first, stay on the screen.
+TEST(ShortScreen, StartsWithItsTopOnTheScreen) {
+    const struct {
+        const char* screen;
+        Rectangle placed;
+    } screens[] = {
+        {"320x200x24", {0, 0, 320, 240}},
+        {"640x200x24", {160, 0, 320, 240}},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        XSession session;
+        SessionOptions options;
+        options.screen = screen.screen;
+        ASSERT_TRUE(session.Launch(options));
+        EXPECT_EQ(session.ClientGeometry(), screen.placed);
+    }
+}
+
 // Two monitors side by side, or one above the other.
 struct MonitorCase {
     const char* name;

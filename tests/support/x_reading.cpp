@@ -1,5 +1,6 @@
 // What the program shows: the window's pixels, its geometry and its
 // properties.
+#include <algorithm>
 #include <clocale>
 #include <map>
 
@@ -82,8 +83,19 @@ Picture XSession::CaptureArea(int x, int y, int width, int height) {
     return picture;
 }
 
+// The server keeps no pixels of a window's part off the screen: the
+// picture is of the part on it.
 Picture XSession::Capture() {
-    return CaptureArea(0, 0, ClientWidth(), ClientHeight());
+    const Rectangle window = ClientGeometry();
+    const Rectangle screen = ScreenGeometry();
+    const int left = std::max(screen.x - window.x, 0);
+    const int top = std::max(screen.y - window.y, 0);
+    const int right = std::min(screen.x + screen.width - window.x, window.width);
+    const int bottom = std::min(screen.y + screen.height - window.y, window.height);
+    if (right <= left || bottom <= top) {
+        return Picture();
+    }
+    return CaptureArea(left, top, right - left, bottom - top);
 }
 
 uint32_t XSession::PixelAt(int x, int y) {

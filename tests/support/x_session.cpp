@@ -115,6 +115,12 @@ std::vector<std::string> ManagerCommand(WindowManager manager) {
             // A bus of its own too, so none is started on the server that
             // would outlive the test.
             return {"dbus-run-session", "--", "metacity", "--no-composite", "--sm-disable"};
+        case WindowManager::AWESOME:
+            // It looks for a session bus, and would start one on the server
+            // that outlived the test.
+            return {"dbus-run-session", "--", "awesome"};
+        case WindowManager::FLUXBOX:
+            return {"fluxbox"};
         case WindowManager::STAND_IN:
             return {STAND_IN_MANAGER_BINARY};
         case WindowManager::NONE:
@@ -135,6 +141,10 @@ const char* NameOf(WindowManager manager) {
             return "Xfwm4";
         case WindowManager::METACITY:
             return "Metacity";
+        case WindowManager::AWESOME:
+            return "Awesome";
+        case WindowManager::FLUXBOX:
+            return "Fluxbox";
         case WindowManager::STAND_IN:
             return "StandIn";
     }
@@ -211,18 +221,19 @@ XSession::~XSession() {
     command.insert(command.end(), managerArguments_.begin(), managerArguments_.end());
     if (!manager_.Start(
             command,
-            {"DISPLAY=" + displayName_, "XDG_CONFIG_HOME=" + configHome_ + "/config",
+            // Some keep their settings in the home folder itself.
+            {"DISPLAY=" + displayName_, "HOME=" + configHome_,
+             "XDG_CONFIG_HOME=" + configHome_ + "/config",
              "XDG_CACHE_HOME=" + configHome_ + "/cache", "XDG_DATA_HOME=" + configHome_ + "/data",
              "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "NO_AT_BRIDGE=1", "WAYLAND_DISPLAY"},
             error)) {
         return ::testing::AssertionFailure() << "cannot start " << NameOf(manager) << ": " << error;
     }
-    // A manager owns WM_S0 and names its check window on the root once it
-    // has taken the screen; it manages new windows once it frames one. A
-    // window mapped while it still starts may be lost, so each probe waits
-    // only a while before the next is tried.
+    // A manager names its check window on the root once it has taken the
+    // screen (some own WM_S0 too, not all); it manages new windows once it
+    // frames one. A window mapped while it still starts may be lost, so each
+    // probe waits only a while before the next is tried.
     const Window root = DefaultRootWindow(display_);
-    const Atom selection = XInternAtom(display_, "WM_S0", False);
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     const bool taken = WaitFor([&] {
         if (!manager_.Running()) {
@@ -230,8 +241,8 @@ XSession::~XSession() {
         }
         const Window checkWindow = PropertyWindow(display_, root, check);
         lastXError = 0;
-        const bool named = XGetSelectionOwner(display_, selection) != 0 && checkWindow != 0 &&
-                           PropertyWindow(display_, checkWindow, check) == checkWindow;
+        const bool named =
+            checkWindow != 0 && PropertyWindow(display_, checkWindow, check) == checkWindow;
         XSync(display_, False);
         return named && lastXError == 0;
     });

@@ -27,10 +27,10 @@
 // clash with much else.
 struct _XDisplay;
 
-// A window manager the test starts on its server, or none.
-// STAND_IN is the tests' own, which SessionOptions::managerArguments may
-// make misbehave.
-enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY, STAND_IN };
+// A window manager the test starts on its server, or none, each in its
+// stock settings. STAND_IN is the tests' own, which
+// SessionOptions::managerArguments may make misbehave.
+enum class WindowManager { NONE, OPENBOX, XFWM4, METACITY, AWESOME, FLUXBOX, STAND_IN };
 const char* NameOf(WindowManager manager);
 inline void PrintTo(WindowManager manager, std::ostream* stream) {
     *stream << NameOf(manager);

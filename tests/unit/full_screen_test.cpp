@@ -12,6 +12,7 @@ constexpr ManagerView PLAIN_MANAGER = {true, false, false, false};
 constexpr ManagerView FULL_SCREEN_MANAGER = {true, true, false, false};
 constexpr ManagerView STILL_FULL_SCREEN = {true, true, true, false};
 constexpr ManagerView MAXIMISING = {true, true, false, true};
+constexpr ManagerView GONE_LEAVING_IT_COVERED = {false, false, false, false, true};
 
 constexpr FullScreenState WINDOWED = {false, false, false, 0};
 constexpr FullScreenState WINDOWED_BY_MANAGER_BEFORE = {false, true, false, 0};
@@ -21,6 +22,9 @@ constexpr FullScreenState RESTORING = {false, true, true, 0};
 constexpr FullScreenState RESTORING_OURS = {false, false, true, 0};
 constexpr FullScreenState RESTORING_ASKED_TWICE = {false, true, true, 2};
 constexpr FullScreenState RESTORING_ASKED_THRICE = {false, true, true, 3};
+constexpr FullScreenState WINDOWED_MAXIMISED = {false, false, false, 0, true};
+constexpr FullScreenState MANAGERS_MAXIMISED = {true, true, false, 0, true};
+constexpr FullScreenState RESTORING_MAXIMISED = {false, true, true, 0, true};
 
 struct FullScreenCase {
     const char* what;
@@ -69,10 +73,28 @@ TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) 
         {"leave while windowed", WINDOWED, Event::Leave, FULL_SCREEN_MANAGER, Action::Nothing,
          WINDOWED},
         {"maximised while windowed", WINDOWED, Event::StatesChanged, MAXIMISING,
-         Action::UnmaximizeThenEnter, WINDOWED},
+         Action::UnmaximizeThenEnter, WINDOWED_MAXIMISED},
         {"maximised while full screen", MANAGERS, Event::StatesChanged, MAXIMISING, Action::Nothing,
-         MANAGERS},
+         MANAGERS_MAXIMISED},
+        // A manager that keeps maximised listed beside full screen lists it
+        // still once the user left: no new maximise.
+        {"still maximised on the way back", RESTORING_MAXIMISED, Event::StatesChanged, MAXIMISING,
+         Action::Nothing, RESTORING_MAXIMISED},
+        {"maximised first listed on the way back", RESTORING, Event::StatesChanged, MAXIMISING,
+         Action::Nothing, RESTORING_MAXIMISED},
+        {"still maximised once back", WINDOWED_MAXIMISED, Event::StatesChanged, MAXIMISING,
+         Action::Nothing, WINDOWED_MAXIMISED},
+        {"maximised again after it was not", WINDOWED_MAXIMISED, Event::StatesChanged,
+         FULL_SCREEN_MANAGER, Action::Nothing, WINDOWED},
         {"states without maximised", WINDOWED, Event::StatesChanged, STILL_FULL_SCREEN,
+         Action::Nothing, WINDOWED},
+        {"the manager left, giving the window back", MANAGERS, Event::ManagerLeft, NO_MANAGER,
+         Action::RestorePlace, WINDOWED},
+        {"the manager left, the window still covering", MANAGERS, Event::ManagerLeft,
+         GONE_LEAVING_IT_COVERED, Action::Nothing, OURS},
+        {"the manager left our own full screen", OURS, Event::ManagerLeft, NO_MANAGER,
+         Action::Nothing, OURS},
+        {"the manager left a windowed window", WINDOWED, Event::ManagerLeft, NO_MANAGER,
          Action::Nothing, WINDOWED},
         {"restore time up, the manager gave back", RESTORING, Event::RestoreTimeUp,
          FULL_SCREEN_MANAGER, Action::RestorePlace, WINDOWED_BY_MANAGER_BEFORE},
@@ -110,6 +132,7 @@ TEST(DecideFullScreen, AsksAManagerThatKnowsFullScreenAndDoesItItselfOtherwise) 
         EXPECT_EQ(step.next.byManager, c.next.byManager);
         EXPECT_EQ(step.next.restoring, c.next.restoring);
         EXPECT_EQ(step.next.leaveRequests, c.next.leaveRequests);
+        EXPECT_EQ(step.next.maximized, c.next.maximized);
         EXPECT_EQ(step.recordsPlace, c.recordsPlace);
     }
 }

@@ -1,9 +1,14 @@
 // Which monitor a window starts on and covers in full screen.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "screen/placement.h"
+
+void PrintTo(const Area& area, std::ostream* stream) {
+    *stream << area.width << "x" << area.height << " at " << area.x << "," << area.y;
+}
 
 namespace {
 
@@ -54,9 +59,25 @@ TEST(CentredOn, CentresOnTheMonitorItself) {
     EXPECT_EQ(CentredOn(LEFT, 640, 480), (Area{640, 300, 640, 480}));
 }
 
-// A window larger than its monitor overhangs it evenly.
-TEST(CentredOn, OverhangsAMonitorTooSmallEvenly) {
-    EXPECT_EQ(CentredOn({0, 0, 800, 600}, 960, 720), (Area{-80, -60, 960, 720}));
+// A window larger than its monitor overhangs it evenly across, and below
+// only: its top stays on the monitor.
+TEST(CentredOn, OverhangsAMonitorTooSmallAcrossAndBelow) {
+    const struct {
+        Area monitor;
+        int width, height;
+        Area placed;
+    } cases[] = {
+        {{0, 0, 800, 600}, 960, 720, {-80, 0, 960, 720}},
+        {{0, 0, 320, 200}, 320, 240, {0, 0, 320, 240}},
+        {{0, 0, 640, 200}, 320, 240, {160, 0, 320, 240}},
+        {{1920, 300, 640, 200}, 320, 240, {2080, 300, 320, 240}},  // below another
+        {{0, 0, 640, 240}, 320, 240, {160, 0, 320, 240}},
+        {{0, 0, 640, 242}, 320, 240, {160, 1, 320, 240}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CentredOn(c.monitor, c.width, c.height), c.placed)
+            << ::testing::PrintToString(c.monitor);
+    }
 }
 
 }  // namespace
