@@ -55,6 +55,30 @@ TEST(SwayKeymaps, DeadKeysAndComposeTypeTheirCharacter) {
     }
 }
 
+// A dead key pressed before the keyboard focus goes starts nothing the
+// next key ends once it is back: the 2 types itself, not a superscript.
+TEST(SwayKeymaps, FocusLeavingEndsADeadKeySequence) {
+    SwaySession session;
+    session.UseProgram(INPUT_ECHO_BINARY);
+    ASSERT_TRUE(session.StartProgram({"LC_ALL=en_US.UTF-8"}));
+    View view;
+    ASSERT_TRUE(WaitFor([&] { return session.FindView(view); })) << session.ProgramOutput();
+    std::string error;
+    ASSERT_TRUE(session.SetKeyboard(GERMAN.layout, GERMAN.options, error)) << error;
+    session.PressKeycode(KEY_GRAVE);
+    // An empty workspace takes the focus, and the window's own gives it back.
+    ASSERT_TRUE(session.Command("workspace 2"));
+    ASSERT_TRUE(session.Command("workspace 1"));
+    session.PressKeycode(KEY_2);
+    session.PressKeycode(KEY_1);
+    std::vector<std::string> keys;
+    EXPECT_TRUE(WaitFor([&] {
+        keys = EchoedLines(session.ProgramOutput(), "key");
+        return keys.size() >= 2;
+    }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"50", "49"})) << session.ProgramOutput();
+}
+
 // The most memory the program ever held, in kB.
 long PeakMemory(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
