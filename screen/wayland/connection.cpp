@@ -269,8 +269,40 @@ void ActivateWithToken() {
     unsetenv("XDG_ACTIVATION_TOKEN");  // spent, and no child of ours may reuse it
 }
 
+template <typename Proxy>
+void DestroyGlobal(Proxy* proxy, void (*destroy)(Proxy*)) {
+    if (proxy != nullptr) {
+        destroy(proxy);
+    }
+}
+
+// The client library frees no proxy of its own when it disconnects.
+void DestroyGlobals() {
+    if (client.seat != nullptr) {
+        if (wl_seat_get_version(client.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+            wl_seat_release(client.seat);
+        } else {
+            wl_seat_destroy(client.seat);
+        }
+    }
+    for (const Output& output : client.outputs) {
+        wl_output_destroy(output.output);
+    }
+    DestroyGlobal(client.clipboard.manager, wl_data_device_manager_destroy);
+    DestroyGlobal(client.activation, xdg_activation_v1_destroy);
+    DestroyGlobal(client.fractionalScaleManager, wp_fractional_scale_manager_v1_destroy);
+    DestroyGlobal(client.subcompositor, wl_subcompositor_destroy);
+    DestroyGlobal(client.viewporter, wp_viewporter_destroy);
+    DestroyGlobal(client.decorationManager, zxdg_decoration_manager_v1_destroy);
+    DestroyGlobal(client.wmBase, xdg_wm_base_destroy);
+    DestroyGlobal(client.shm, wl_shm_destroy);
+    DestroyGlobal(client.compositor, wl_compositor_destroy);
+    DestroyGlobal(client.registry, wl_registry_destroy);
+}
+
 void Disconnect() {
     if (client.display != nullptr) {
+        DestroyGlobals();
         wl_display_disconnect(client.display);
     }
     client = WaylandClient();

@@ -142,7 +142,8 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
 // session with a paste of a few hundred bytes makes no error.
 TEST(SwayUnderValgrind, APasteAndACopyMakeNoMemoryError) {
     SwaySession session;
-    session.RunUnder({"valgrind", "--quiet", "--error-exitcode=99"});
+    session.RunUnder({"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
+                      "--errors-for-leak-kinds=definite"});
     ASSERT_TRUE(session.Launch());
     ChildProcess copy;
     std::string error;
