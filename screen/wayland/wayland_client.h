@@ -15,6 +15,7 @@
 #include "../placement.h"
 #include "../window.h"
 #include "../xkb/compose.h"
+#include "text_types.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
@@ -84,6 +85,7 @@ struct Clipboard {
     std::string copied;                  // UTF-8
     // A paste on its way, read from the owner's end of a pipe.
     int pasteFd = -1;
+    TextEncoding pasteEncoding = TextEncoding::Utf8;
     PasteInProgress paste;
 };
 

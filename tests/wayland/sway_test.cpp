@@ -137,6 +137,49 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
+// An owner whose one text type is spelled otherwise, or named as X11 names
+// it, is pasted from; text with no charset named is UTF-8 where it is valid
+// UTF-8, else Latin-1. Each text has a multiplication sign, which a wrong
+// reading turns into a paste refused.
+struct OfferedText {
+    const char* name;
+    const char* type;
+    const char* bytes;
+};
+
+class SwayPasteTypes : public ::testing::TestWithParam<OfferedText> {
+  protected:
+    SwaySession session;
+};
+
+TEST_P(SwayPasteTypes, ThePasteIsReadInItsEncoding) {
+    ASSERT_TRUE(session.Launch());
+    ChildProcess owner;
+    std::string error;
+    ASSERT_TRUE(owner.Start({PASTE_OWNER_BINARY, "complete", GetParam().type, GetParam().bytes},
+                            session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return owner.Output().find("offered") != std::string::npos; }))
+        << owner.Output();
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1366")) << owner.Output();
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "768"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SwayPasteTypes,
+    ::testing::Values(OfferedText{"CharsetInCapitals", "text/plain;charset=UTF-8", "1366\u00d7768"},
+                      OfferedText{"SpacedAndQuoted", "Text/Plain; charset=\"utf-8\"",
+                                  "1366\u00d7768"},
+                      OfferedText{"X11Text", "TEXT", "1366\u00d7768"},
+                      OfferedText{"PlainHoldingUtf8", "text/plain", "1366\u00d7768"},
+                      OfferedText{"PlainHoldingLatin1", "text/plain",
+                                  "1366\xd7"
+                                  "768"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The paste crosses from the backend's module, with a C++ library of its
 // own, into the program, and the copy the other way: under memcheck a
 // session with a paste of a few hundred bytes makes no error.
