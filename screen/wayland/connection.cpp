@@ -205,6 +205,66 @@ void Flush() {
     }
 }
 
+// How long the compositor may take to answer while the window opens: one
+// that is stopped or stuck leaves the program to try X11 after it.
+constexpr long long OPEN_PATIENCE_NS = 4000000000LL;
+// And at the end, for what was destroyed to reach it; past that the
+// program leaves without.
+constexpr long long CLOSE_PATIENCE_NS = 1000000000LL;
+
+enum class Answer { Came, Late, Lost };
+
+// Handles the compositor's messages until `done` is set or `deadline`
+// passes. The caller sets EndAtOnceOnSignal around it: the loop watches no
+// close signal.
+Answer HandleMessagesUntilDone(const bool& done, long long deadline) {
+    while (!done) {
+        if (wl_display_dispatch_pending(client.display) < 0) {
+            return Answer::Lost;
+        }
+        if (done) {
+            break;
+        }
+        if (wl_display_flush(client.display) < 0 && errno != EAGAIN) {
+            return Answer::Lost;
+        }
+        if (wl_display_prepare_read(client.display) != 0) {
+            continue;
+        }
+        if (MonotonicNow() >= deadline) {
+            wl_display_cancel_read(client.display);
+            return Answer::Late;
+        }
+        WatchedDescriptors watched;
+        watched.display = wl_display_get_fd(client.display);
+        if (!WaitUntilReadable(watched, deadline).display) {
+            wl_display_cancel_read(client.display);
+        } else if (wl_display_read_events(client.display) < 0) {
+            return Answer::Lost;
+        }
+    }
+    return Answer::Came;
+}
+
+void HandleSyncDone(void* data, wl_callback* /*callback*/, uint32_t /*serial*/) {
+    *static_cast<bool*>(data) = true;
+}
+
+constexpr wl_callback_listener SYNC_LISTENER = {HandleSyncDone};
+
+// A round trip that gives up at `deadline`.
+Answer RoundTrip(long long deadline) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(client.display);
+    if (callback == nullptr) {
+        return Answer::Lost;
+    }
+    wl_callback_add_listener(callback, &SYNC_LISTENER, &done);
+    const Answer answer = HandleMessagesUntilDone(done, deadline);
+    wl_callback_destroy(callback);
+    return answer;
+}
+
 // The key repeats and paste deadlines due, and a close signal.
 void CheckTimers(long long now) {
     RepeatKeys(now);
@@ -308,8 +368,23 @@ void Disconnect() {
     client = WaylandClient();
 }
 
+std::string LateAnswer() {
+    return "the Wayland compositor did not answer within " +
+           std::to_string(OPEN_PATIENCE_NS / 1000000000LL) + " seconds";
+}
+
+void DestroyWindow() {
+    ReleaseClipboard();
+    ReleaseKeyboard();
+    ReleasePointer();
+    DestroyToplevel();
+    DestroySurface();
+}
+
 // The connection closed again where no window could be shown on it.
 OpenResult GiveUp() {
+    DestroyWindow();
+    EndAtOnceOnSignal(false);
     RemoveCloseSignals();  // the module is unloaded, its handler with it
     Disconnect();
     return OpenResult::Failed;
@@ -326,6 +401,9 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         return OpenResult::NoDisplay;
     }
     InstallCloseSignals();
+    // Nothing is shown yet that a signal could lose.
+    EndAtOnceOnSignal(true);
+    const long long deadline = MonotonicNow() + OPEN_PATIENCE_NS;
     client.registry = wl_display_get_registry(client.display);
     if (!Made(client.registry, wl_registry_interface, error)) {
         return GiveUp();
@@ -335,19 +413,21 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     // (the outputs' scales, the seat's devices) comes on its own before the
     // first configure, since the compositor answers the binds before the
     // window's first commit: the window's size follows it before any picture.
-    if (wl_display_roundtrip(client.display) < 0) {
-        error = ConnectionFailure();
+    const Answer globals = RoundTrip(deadline);
+    if (globals != Answer::Came) {
+        error = globals == Answer::Late ? LateAnswer() : ConnectionFailure();
         return GiveUp();
     }
     if (!CreateSurface(error) || !CreateToplevel(error)) {
         return GiveUp();
     }
     ActivateWithToken();
-    while (!client.shell.configured) {
-        if (wl_display_dispatch(client.display) < 0) {
-            ConnectionLost();
-        }
+    const Answer configured = HandleMessagesUntilDone(client.shell.configured, deadline);
+    if (configured != Answer::Came) {
+        error = configured == Answer::Late ? LateAnswer() : ConnectionFailure();
+        return GiveUp();
     }
+    EndAtOnceOnSignal(false);
     return OpenResult::Opened;
 }
 
@@ -378,12 +458,10 @@ void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8, unsigned 
 }
 
 void Close(ScreenWindow& /*window*/) {
-    ReleaseClipboard();
-    ReleaseKeyboard();
-    ReleasePointer();
-    DestroyToplevel();
-    DestroySurface();
-    wl_display_roundtrip(client.display);
+    DestroyWindow();
+    EndAtOnceOnSignal(true);
+    RoundTrip(MonotonicNow() + CLOSE_PATIENCE_NS);
+    EndAtOnceOnSignal(false);
     Disconnect();
 }
 

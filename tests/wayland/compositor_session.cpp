@@ -183,6 +183,10 @@ void CompositorSession::KillCompositor() {
     kill(compositor_.Pid(), SIGKILL);
 }
 
+void CompositorSession::StopCompositor(bool stopped) {
+    kill(compositor_.Pid(), stopped ? SIGSTOP : SIGCONT);
+}
+
 bool CompositorSession::CellsMatchText(int row, int column, const std::string& text,
                                        uint32_t foreground, uint32_t background) {
     const CellArea area = TextCells(row, column, text.size());

@@ -97,6 +97,9 @@ class CompositorSession {
     virtual std::string ProgramOutput() const { return program_.Output(); }
     // Ends the compositor at once, as a crash would.
     virtual void KillCompositor();
+    // Stops the compositor, as a debugger or a hung process would, or lets
+    // it go on.
+    void StopCompositor(bool stopped);
 
     // Text cells (row, column) onwards, 1-based, show `text` in a capture
     // taken at one output pixel per picture pixel.
