@@ -76,13 +76,33 @@ void HandleSeatName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
 
 constexpr wl_seat_listener SEAT_LISTENER = {HandleSeatCapabilities, HandleSeatName};
 
-void HandleOutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
+Output* KnownOutput(wl_output* output) {
+    for (Output& known : client.outputs) {
+        if (known.output == output) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+// The odd transforms turn the output by a quarter.
+void HandleOutputGeometry(void* /*data*/, wl_output* output, int32_t /*x*/, int32_t /*y*/,
                           int32_t /*physicalWidth*/, int32_t /*physicalHeight*/,
                           int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
-                          int32_t /*transform*/) {}
+                          int32_t transform) {
+    if (Output* known = KnownOutput(output)) {
+        known->turned = (transform & 1) != 0;
+    }
+}
 
-void HandleOutputMode(void* /*data*/, wl_output* /*output*/, uint32_t /*flags*/, int32_t /*width*/,
-                      int32_t /*height*/, int32_t /*refresh*/) {}
+void HandleOutputMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width,
+                      int32_t height, int32_t /*refresh*/) {
+    Output* known = KnownOutput(output);
+    if (known != nullptr && (flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+        known->width = width;
+        known->height = height;
+    }
+}
 
 // A scale arrives before its output's done; only then is it applied.
 void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {
@@ -92,10 +112,8 @@ void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {
 }
 
 void HandleOutputScale(void* /*data*/, wl_output* output, int32_t factor) {
-    for (Output& known : client.outputs) {
-        if (known.output == output) {
-            known.scale = std::clamp(static_cast<int>(factor), MIN_SCALE, MAX_SCALE);
-        }
+    if (Output* known = KnownOutput(output)) {
+        known->scale = std::clamp(static_cast<int>(factor), MIN_SCALE, MAX_SCALE);
     }
 }
 

@@ -39,6 +39,9 @@ struct Output {
     wl_output* output = nullptr;
     uint32_t name = 0;
     int scale = 1;
+    int width = 0;  // pixels of the current mode, as the output is turned; 0 unknown
+    int height = 0;
+    bool turned = false;  // a quarter turn either way: the mode's width is its height
 };
 
 struct Keyboard {

@@ -135,6 +135,7 @@ std::vector<std::string> CompositorSession::ProgramCommand(
 std::vector<std::string> CompositorSession::ProgramLine() const {
     std::vector<std::string> line = programWrapper_;
     line.push_back(programBinary_);
+    line.insert(line.end(), programArguments_.begin(), programArguments_.end());
     return line;
 }
 

@@ -482,6 +482,60 @@ TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {
     EXPECT_EQ(session->WaitForExit(), 0) << session->ProgramOutput();
 }
 
+// The span of `count` pixels, `step` apart from `first`, from the first that
+// is not black to the last.
+int LitSpan(const Picture& picture, size_t first, size_t step, int count) {
+    int from = -1;
+    int to = -1;
+    for (int i = 0; i < count; ++i) {
+        if (picture.pixels[first + i * step] != BLACK) {
+            from = from < 0 ? i : from;
+            to = i;
+        }
+    }
+    return from < 0 ? 0 : to - from + 1;
+}
+
+// At output scale 3 the user's factor is in output pixels, as at any other:
+// where 3 does not divide the picture, the surface is a pixel or two
+// larger, and holds it centred, black beside it. (sway centres the window
+// between the output's pixels and blurs it: the test reads the sizes.)
+TEST(SwayAtScaleThree, TheUsersFactorIsInOutputPixels) {
+    for (const int factor : {1, 2}) {
+        SwaySession session;
+        session.UseArguments({"--scale", std::to_string(factor)});
+        ASSERT_TRUE(session.Start(3));
+        ASSERT_TRUE(session.StartProgram());
+        View view;
+        EXPECT_TRUE(WaitFor([&] {
+            return session.FindView(view) && view.width == (320 * factor + 2) / 3 &&
+                   view.height == 80 * factor;
+        })) << factor
+            << ": the view is " << view.width << "x" << view.height;
+    }
+}
+
+// Full screen at output scale 3 on 1280 by 1024: the output's own pixels
+// hold the picture at 4, though its size in layout units is 426 by 341.
+TEST(SwayAtScaleThree, FullScreenTakesTheLargestFactorTheOutputsPixelsHold) {
+    SwaySession session;
+    ASSERT_TRUE(session.Start(3));
+    ASSERT_TRUE(session.Launch());
+    session.PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
+    int width = 0;
+    int height = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture screen = session.CaptureOutput();
+        if (screen.width != 1280 || screen.height != 1024) {
+            return false;
+        }
+        width = LitSpan(screen, 512 * 1280, 1, 1280);
+        height = LitSpan(screen, 640, 1280, 1024);
+        return width >= 1278 && height >= 958 && height <= 962;
+    })) << "the picture is "
+        << width << "x" << height;
+}
+
 // xkb key codes of the keys that give c and v on a US layout.
 constexpr uint32_t KEY_C = 54;
 constexpr uint32_t KEY_V = 55;
