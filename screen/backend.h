@@ -19,7 +19,7 @@ void SetOpenError(OpenError& error, const std::string& reason);
 enum class OpenResult {
     Opened,
     NoDisplay,  // nothing of this backend's kind to connect to: another may serve
-    Failed,     // connected, but no window could be shown there
+    Failed,     // connected, but no window could be shown there; on Wayland, X11 may serve still
 };
 
 struct WindowBackend {

@@ -21,6 +21,13 @@ int SurfaceUnits(int pixels, int scale120) {
     return CeilingDivision(pixels * SCALE_DENOMINATOR, scale120);
 }
 
+// The output's own pixels where the configured units are them rounded down
+// at `outputScale`; else what the units cover.
+int AvailablePixels(int units, int outputScale, int outputPixels) {
+    const int covered = units * outputScale;
+    return outputPixels > covered && outputPixels < covered + outputScale ? outputPixels : covered;
+}
+
 }  // namespace
 
 SurfaceSize SizeSurface(const SurfaceScales& scales) {
@@ -31,15 +38,19 @@ SurfaceSize SizeSurface(const SurfaceScales& scales) {
     const bool fractional = scale120 > 0;
     SurfaceSize size;
     if (scales.fullScreenWidth > 0 && scales.fullScreenHeight > 0) {
-        const int availableWidth = fractional ? BufferPixels(scales.fullScreenWidth, scale120)
-                                              : scales.fullScreenWidth * outputScale;
-        const int availableHeight = fractional ? BufferPixels(scales.fullScreenHeight, scale120)
-                                               : scales.fullScreenHeight * outputScale;
+        const int availableWidth =
+            fractional ? BufferPixels(scales.fullScreenWidth, scale120)
+                       : AvailablePixels(scales.fullScreenWidth, outputScale, scales.outputWidth);
+        const int availableHeight =
+            fractional ? BufferPixels(scales.fullScreenHeight, scale120)
+                       : AvailablePixels(scales.fullScreenHeight, outputScale, scales.outputHeight);
         const int factor =
             std::max(1, std::min(availableWidth / pictureWidth, availableHeight / pictureHeight));
         // An output smaller than the picture shows what of it fits.
-        const int width = std::min(availableWidth, pictureWidth * factor);
-        const int height = std::min(availableHeight, pictureHeight * factor);
+        const int width =
+            scales.backdrop ? std::min(availableWidth, pictureWidth * factor) : availableWidth;
+        const int height =
+            scales.backdrop ? std::min(availableHeight, pictureHeight * factor) : availableHeight;
         if (fractional) {
             size.surfaceWidth = std::min(scales.fullScreenWidth, SurfaceUnits(width, scale120));
             size.surfaceHeight = std::min(scales.fullScreenHeight, SurfaceUnits(height, scale120));
@@ -61,10 +72,9 @@ SurfaceSize SizeSurface(const SurfaceScales& scales) {
             size.surfaceWidth = SurfaceUnits(width, scale120);
             size.surfaceHeight = SurfaceUnits(height, scale120);
         } else {
-            size.bufferScale =
-                width % outputScale == 0 && height % outputScale == 0 ? outputScale : 1;
-            size.surfaceWidth = width / size.bufferScale;
-            size.surfaceHeight = height / size.bufferScale;
+            size.bufferScale = outputScale;
+            size.surfaceWidth = CeilingDivision(width, outputScale);
+            size.surfaceHeight = CeilingDivision(height, outputScale);
         }
     }
     size.bufferWidth = fractional ? BufferPixels(size.surfaceWidth, scale120)

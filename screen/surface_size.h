@@ -21,6 +21,14 @@ struct SurfaceScales {
     // outside it.
     int fullScreenWidth = 0;
     int fullScreenHeight = 0;
+    // The output's own pixels, as it is turned; 0 where unknown. Where the
+    // scale does not divide them, full screen's surface coordinates round
+    // some of them off.
+    int outputWidth = 0;
+    int outputHeight = 0;
+    // Whether a black surface can be laid below the picture in full screen;
+    // where not, the picture is centred in a buffer as large as the output.
+    bool backdrop = true;
 };
 
 struct SurfaceSize {
@@ -35,10 +43,11 @@ struct SurfaceSize {
 };
 
 // Outside full screen, the picture at the user's factor, else the desktop's
-// scale (a fractional one to the nearest whole factor); where the output
-// scale does not divide it, the surface takes the picture's pixels as they
-// are and the compositor scales them up. In full screen, the picture at the largest
-// whole factor the output's pixels hold, and no more than that: the
-// compositor centres a full-screen surface smaller than the output on
-// black, so the bars are never drawn or sent.
+// scale (a fractional one to the nearest whole factor), in output pixels:
+// where the output scale does not divide the picture, the buffer is a pixel
+// or two larger, black beside it. In full screen, the picture at the largest
+// whole factor the output's pixels hold; with a backdrop, no more than that,
+// as the compositor centres a full-screen surface smaller than the output
+// and the backdrop is black around it; without one, the buffer covers the
+// output and the picture is centred in it.
 SurfaceSize SizeSurface(const SurfaceScales& scales);

@@ -74,7 +74,9 @@ OpenResult OpenWith(const BackendModule& module, ScreenWindow& window, std::stri
 }
 
 // As the toolkits do: Wayland where the session is a Wayland one, X11
-// otherwise or where Wayland does not answer.
+// otherwise or where Wayland cannot show the window: a compositor absent,
+// stopped, or without what a window needs. The reason given is the one of
+// the display that answered.
 OpenResult OpenAsChosen(ScreenWindow& window, std::string& error, const WindowBackend*& chosen) {
     const std::string named = EnvironmentValue("KESTRUM_BACKEND");
     for (const BackendModule* module : {&X11_MODULE, &WAYLAND_MODULE}) {
@@ -95,14 +97,17 @@ OpenResult OpenAsChosen(ScreenWindow& window, std::string& error, const WindowBa
     }
     std::string waylandError;
     const OpenResult wayland = OpenWith(WAYLAND_MODULE, window, waylandError, chosen);
-    if (wayland != OpenResult::NoDisplay) {
-        error = waylandError;
+    if (wayland == OpenResult::Opened) {
         return wayland;
     }
     std::string x11Error;
     const OpenResult x11 = OpenWith(X11_MODULE, window, x11Error, chosen);
-    error = x11 == OpenResult::NoDisplay ? x11Error + " and " + waylandError : x11Error;
-    return x11;
+    if (x11 != OpenResult::NoDisplay) {
+        error = x11Error;
+        return x11;
+    }
+    error = wayland == OpenResult::NoDisplay ? x11Error + " and " + waylandError : waylandError;
+    return wayland;
 }
 
 }  // namespace

@@ -8,41 +8,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text_types.h"
 #include "wayland_client.h"
 
 namespace wayland {
 
 namespace {
 
-// The text types we read, best first, and whether each is Latin-1.
-struct TextType {
-    const char* mime;
-    bool latin1;
-};
-
-constexpr TextType TEXT_TYPES[] = {
-    {"text/plain;charset=utf-8", false},
-    {"UTF8_STRING", false},
-    {"text/plain", true},
-    {"STRING", true},
-};
-
-constexpr int NO_TEXT = static_cast<int>(sizeof(TEXT_TYPES) / sizeof(TEXT_TYPES[0]));
-
 Clipboard& clipboard = client.clipboard;
 
-// Each offer carries, as its user data, the index of the best text type
-// it announced so far.
-int BestType(wl_data_offer* offer) {
-    return static_cast<int>(reinterpret_cast<intptr_t>(wl_data_offer_get_user_data(offer)));
+// What an offer's types announced so far: the best text type among them,
+// as the owner spells it, kept as the offer's user data.
+struct OfferedText {
+    int type = NO_TEXT_TYPE;
+    std::string name;
+};
+
+OfferedText& Offered(wl_data_offer* offer) {
+    return *static_cast<OfferedText*>(wl_data_offer_get_user_data(offer));
 }
 
 void HandleOfferType(void* /*data*/, wl_data_offer* offer, const char* mime) {
-    for (int type = 0; type < BestType(offer); ++type) {
-        if (std::strcmp(mime, TEXT_TYPES[type].mime) == 0) {
-            wl_data_offer_set_user_data(offer,
-                                        reinterpret_cast<void*>(static_cast<intptr_t>(type)));
-        }
+    OfferedText& offered = Offered(offer);
+    const int type = FindTextType(mime);
+    if (type < offered.type) {
+        offered.type = type;
+        offered.name = mime;
     }
 }
 
@@ -55,14 +46,14 @@ constexpr wl_data_offer_listener OFFER_LISTENER = {HandleOfferType, HandleOfferA
 
 void Forget(wl_data_offer*& offer) {
     if (offer != nullptr) {
+        delete &Offered(offer);
         wl_data_offer_destroy(offer);
         offer = nullptr;
     }
 }
 
 void HandleDataOffer(void* /*data*/, wl_data_device* /*device*/, wl_data_offer* offer) {
-    wl_data_offer_add_listener(offer, &OFFER_LISTENER,
-                               reinterpret_cast<void*>(static_cast<intptr_t>(NO_TEXT)));
+    wl_data_offer_add_listener(offer, &OFFER_LISTENER, new OfferedText());
 }
 
 void HandleDragEnter(void* /*data*/, wl_data_device* /*device*/, uint32_t /*serial*/,
@@ -129,6 +120,9 @@ constexpr wl_data_source_listener SOURCE_LISTENER = {
 // The paste goes to the program where it is `complete`, else is dropped.
 void EndPaste(bool complete) {
     if (complete) {
+        if (clipboard.pasteEncoding == TextEncoding::Utf8OrLatin1) {
+            clipboard.paste.latin1 = !IsValidUtf8(clipboard.paste.bytes);
+        }
         FinishPaste(*client.window, clipboard.paste);
     }
     DropPaste(clipboard.paste);
@@ -164,9 +158,10 @@ void ReleaseClipboard() {
 
 void RequestPaste() {
     const std::string* ownCopy = clipboard.source != nullptr ? &clipboard.copied : nullptr;
-    const int type = clipboard.selection != nullptr ? BestType(clipboard.selection) : NO_TEXT;
+    const OfferedText* offered =
+        clipboard.selection != nullptr ? &Offered(clipboard.selection) : nullptr;
     // Another owner with no text on offer has nothing to give.
-    if ((ownCopy == nullptr && type == NO_TEXT) ||
+    if ((ownCopy == nullptr && (offered == nullptr || offered->type == NO_TEXT_TYPE)) ||
         !StartPaste(*client.window, clipboard.paste, ownCopy, MonotonicNow())) {
         return;
     }
@@ -175,11 +170,13 @@ void RequestPaste() {
         DropPaste(clipboard.paste);
         return;
     }
-    wl_data_offer_receive(clipboard.selection, TEXT_TYPES[type].mime, pipeFds[1]);
+    wl_data_offer_receive(clipboard.selection, offered->name.c_str(), pipeFds[1]);
     close(pipeFds[1]);
     wl_display_flush(client.display);
     clipboard.pasteFd = pipeFds[0];
-    clipboard.paste.latin1 = TEXT_TYPES[type].latin1;
+    const TextEncoding encoding = TEXT_TYPES[offered->type].encoding;
+    clipboard.pasteEncoding = encoding;
+    clipboard.paste.latin1 = encoding == TextEncoding::Latin1;
 }
 
 // Only a text under the limit is taken; a longer one is refused whole, the
@@ -224,7 +221,7 @@ void OfferCopy(const std::string& utf8, uint32_t serial) {
     wl_data_source_add_listener(clipboard.source, &SOURCE_LISTENER, nullptr);
     // What is copied is digits and an x: the same bytes in Latin-1.
     for (const TextType& type : TEXT_TYPES) {
-        wl_data_source_offer(clipboard.source, type.mime);
+        wl_data_source_offer(clipboard.source, type.name);
     }
     wl_data_device_set_selection(clipboard.device, clipboard.source, serial);
 }

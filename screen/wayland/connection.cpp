@@ -76,13 +76,33 @@ void HandleSeatName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
 
 constexpr wl_seat_listener SEAT_LISTENER = {HandleSeatCapabilities, HandleSeatName};
 
-void HandleOutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
+Output* KnownOutput(wl_output* output) {
+    for (Output& known : client.outputs) {
+        if (known.output == output) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+// The odd transforms turn the output by a quarter.
+void HandleOutputGeometry(void* /*data*/, wl_output* output, int32_t /*x*/, int32_t /*y*/,
                           int32_t /*physicalWidth*/, int32_t /*physicalHeight*/,
                           int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
-                          int32_t /*transform*/) {}
+                          int32_t transform) {
+    if (Output* known = KnownOutput(output)) {
+        known->turned = (transform & 1) != 0;
+    }
+}
 
-void HandleOutputMode(void* /*data*/, wl_output* /*output*/, uint32_t /*flags*/, int32_t /*width*/,
-                      int32_t /*height*/, int32_t /*refresh*/) {}
+void HandleOutputMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width,
+                      int32_t height, int32_t /*refresh*/) {
+    Output* known = KnownOutput(output);
+    if (known != nullptr && (flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+        known->width = width;
+        known->height = height;
+    }
+}
 
 // A scale arrives before its output's done; only then is it applied.
 void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {
@@ -92,10 +112,8 @@ void HandleOutputDone(void* /*data*/, wl_output* /*output*/) {
 }
 
 void HandleOutputScale(void* /*data*/, wl_output* output, int32_t factor) {
-    for (Output& known : client.outputs) {
-        if (known.output == output) {
-            known.scale = std::clamp(static_cast<int>(factor), MIN_SCALE, MAX_SCALE);
-        }
+    if (Output* known = KnownOutput(output)) {
+        known->scale = std::clamp(static_cast<int>(factor), MIN_SCALE, MAX_SCALE);
     }
 }
 
@@ -205,6 +223,66 @@ void Flush() {
     }
 }
 
+// How long the compositor may take to answer while the window opens: one
+// that is stopped or stuck leaves the program to try X11 after it.
+constexpr long long OPEN_PATIENCE_NS = 4000000000LL;
+// And at the end, for what was destroyed to reach it; past that the
+// program leaves without.
+constexpr long long CLOSE_PATIENCE_NS = 1000000000LL;
+
+enum class Answer { Came, Late, Lost };
+
+// Handles the compositor's messages until `done` is set or `deadline`
+// passes. The caller sets EndAtOnceOnSignal around it: the loop watches no
+// close signal.
+Answer HandleMessagesUntilDone(const bool& done, long long deadline) {
+    while (!done) {
+        if (wl_display_dispatch_pending(client.display) < 0) {
+            return Answer::Lost;
+        }
+        if (done) {
+            break;
+        }
+        if (wl_display_flush(client.display) < 0 && errno != EAGAIN) {
+            return Answer::Lost;
+        }
+        if (wl_display_prepare_read(client.display) != 0) {
+            continue;
+        }
+        if (MonotonicNow() >= deadline) {
+            wl_display_cancel_read(client.display);
+            return Answer::Late;
+        }
+        WatchedDescriptors watched;
+        watched.display = wl_display_get_fd(client.display);
+        if (!WaitUntilReadable(watched, deadline).display) {
+            wl_display_cancel_read(client.display);
+        } else if (wl_display_read_events(client.display) < 0) {
+            return Answer::Lost;
+        }
+    }
+    return Answer::Came;
+}
+
+void HandleSyncDone(void* data, wl_callback* /*callback*/, uint32_t /*serial*/) {
+    *static_cast<bool*>(data) = true;
+}
+
+constexpr wl_callback_listener SYNC_LISTENER = {HandleSyncDone};
+
+// A round trip that gives up at `deadline`.
+Answer RoundTrip(long long deadline) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(client.display);
+    if (callback == nullptr) {
+        return Answer::Lost;
+    }
+    wl_callback_add_listener(callback, &SYNC_LISTENER, &done);
+    const Answer answer = HandleMessagesUntilDone(done, deadline);
+    wl_callback_destroy(callback);
+    return answer;
+}
+
 // The key repeats and paste deadlines due, and a close signal.
 void CheckTimers(long long now) {
     RepeatKeys(now);
@@ -269,15 +347,62 @@ void ActivateWithToken() {
     unsetenv("XDG_ACTIVATION_TOKEN");  // spent, and no child of ours may reuse it
 }
 
+template <typename Proxy>
+void DestroyGlobal(Proxy* proxy, void (*destroy)(Proxy*)) {
+    if (proxy != nullptr) {
+        destroy(proxy);
+    }
+}
+
+// The client library frees no proxy of its own when it disconnects.
+void DestroyGlobals() {
+    if (client.seat != nullptr) {
+        if (wl_seat_get_version(client.seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+            wl_seat_release(client.seat);
+        } else {
+            wl_seat_destroy(client.seat);
+        }
+    }
+    for (const Output& output : client.outputs) {
+        wl_output_destroy(output.output);
+    }
+    DestroyGlobal(client.clipboard.manager, wl_data_device_manager_destroy);
+    DestroyGlobal(client.activation, xdg_activation_v1_destroy);
+    DestroyGlobal(client.fractionalScaleManager, wp_fractional_scale_manager_v1_destroy);
+    DestroyGlobal(client.subcompositor, wl_subcompositor_destroy);
+    DestroyGlobal(client.viewporter, wp_viewporter_destroy);
+    DestroyGlobal(client.decorationManager, zxdg_decoration_manager_v1_destroy);
+    DestroyGlobal(client.wmBase, xdg_wm_base_destroy);
+    DestroyGlobal(client.shm, wl_shm_destroy);
+    DestroyGlobal(client.compositor, wl_compositor_destroy);
+    DestroyGlobal(client.registry, wl_registry_destroy);
+}
+
 void Disconnect() {
     if (client.display != nullptr) {
+        DestroyGlobals();
         wl_display_disconnect(client.display);
     }
     client = WaylandClient();
 }
 
+std::string LateAnswer() {
+    return "the Wayland compositor did not answer within " +
+           std::to_string(OPEN_PATIENCE_NS / 1000000000LL) + " seconds";
+}
+
+void DestroyWindow() {
+    ReleaseClipboard();
+    ReleaseKeyboard();
+    ReleasePointer();
+    DestroyToplevel();
+    DestroySurface();
+}
+
 // The connection closed again where no window could be shown on it.
 OpenResult GiveUp() {
+    DestroyWindow();
+    EndAtOnceOnSignal(false);
     RemoveCloseSignals();  // the module is unloaded, its handler with it
     Disconnect();
     return OpenResult::Failed;
@@ -294,6 +419,9 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
         return OpenResult::NoDisplay;
     }
     InstallCloseSignals();
+    // Nothing is shown yet that a signal could lose.
+    EndAtOnceOnSignal(true);
+    const long long deadline = MonotonicNow() + OPEN_PATIENCE_NS;
     client.registry = wl_display_get_registry(client.display);
     if (!Made(client.registry, wl_registry_interface, error)) {
         return GiveUp();
@@ -303,19 +431,21 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     // (the outputs' scales, the seat's devices) comes on its own before the
     // first configure, since the compositor answers the binds before the
     // window's first commit: the window's size follows it before any picture.
-    if (wl_display_roundtrip(client.display) < 0) {
-        error = ConnectionFailure();
+    const Answer globals = RoundTrip(deadline);
+    if (globals != Answer::Came) {
+        error = globals == Answer::Late ? LateAnswer() : ConnectionFailure();
         return GiveUp();
     }
     if (!CreateSurface(error) || !CreateToplevel(error)) {
         return GiveUp();
     }
     ActivateWithToken();
-    while (!client.shell.configured) {
-        if (wl_display_dispatch(client.display) < 0) {
-            ConnectionLost();
-        }
+    const Answer configured = HandleMessagesUntilDone(client.shell.configured, deadline);
+    if (configured != Answer::Came) {
+        error = configured == Answer::Late ? LateAnswer() : ConnectionFailure();
+        return GiveUp();
     }
+    EndAtOnceOnSignal(false);
     return OpenResult::Opened;
 }
 
@@ -346,12 +476,10 @@ void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8, unsigned 
 }
 
 void Close(ScreenWindow& /*window*/) {
-    ReleaseClipboard();
-    ReleaseKeyboard();
-    ReleasePointer();
-    DestroyToplevel();
-    DestroySurface();
-    wl_display_roundtrip(client.display);
+    DestroyWindow();
+    EndAtOnceOnSignal(true);
+    RoundTrip(MonotonicNow() + CLOSE_PATIENCE_NS);
+    EndAtOnceOnSignal(false);
     Disconnect();
 }
 

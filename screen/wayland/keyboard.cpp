@@ -66,6 +66,9 @@ void HandleLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
                  wl_surface* /*surface*/) {
     keyboard.focused = false;
     StopRepeat();
+    // A sequence begun before the focus went is not to finish with a key
+    // pressed after it came back.
+    keyboard.composer.Reset();
     client.pointer.buttons = 0;  // a release elsewhere would never reach us
     UpdateMouse();
 }

@@ -4,7 +4,8 @@
 // as the screen shows of it: the output's scale, or the fractional scale
 // through a viewport where the compositor offers both, the picture in it
 // at a whole factor. In full screen the buffers hold the enlarged picture
-// alone; the compositor centres it on black.
+// alone, centred on black by the compositor and the backdrop below it; where
+// no backdrop can be made, they cover the output, black around the picture.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -84,21 +85,24 @@ bool ResizeBuffer(Buffer& buffer, int width, int height) {
     return true;
 }
 
-// The scale of the outputs the window is on, else of all of them.
-int OutputScale() {
-    int scale = 0;
-    for (const Output& output : client.outputs) {
-        const auto& entered = presentation.enteredOutputs;
-        if (std::find(entered.begin(), entered.end(), output.output) != entered.end()) {
-            scale = std::max(scale, output.scale);
+// The output of the largest scale among those the window is on, else among
+// all of them; null while none is known.
+const Output* WindowOutput() {
+    const Output* chosen = nullptr;
+    const auto& entered = presentation.enteredOutputs;
+    for (const bool onlyEntered : {true, false}) {
+        for (const Output& output : client.outputs) {
+            const bool on =
+                std::find(entered.begin(), entered.end(), output.output) != entered.end();
+            if ((on || !onlyEntered) && (chosen == nullptr || output.scale > chosen->scale)) {
+                chosen = &output;
+            }
+        }
+        if (chosen != nullptr) {
+            return chosen;
         }
     }
-    for (const Output& output : client.outputs) {
-        if (scale == 0 || presentation.enteredOutputs.empty()) {
-            scale = std::max(scale, output.scale);
-        }
-    }
-    return std::max(scale, 1);
+    return nullptr;
 }
 
 void HandleSurfaceEnter(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
@@ -286,11 +290,17 @@ void UpdateSurfaceSize() {
     scales.pictureWidth = window.framebuffer.width;
     scales.pictureHeight = window.framebuffer.height;
     scales.userScale = window.scale;
-    scales.outputScale = OutputScale();
+    const Output* output = WindowOutput();
+    scales.outputScale = output != nullptr ? output->scale : 1;
     scales.scale120 = presentation.viewport != nullptr ? presentation.preferredScale120 : 0;
     if (client.shell.fullScreen) {
         scales.fullScreenWidth = client.shell.fullScreenWidth;
         scales.fullScreenHeight = client.shell.fullScreenHeight;
+        if (output != nullptr) {
+            scales.outputWidth = output->turned ? output->height : output->width;
+            scales.outputHeight = output->turned ? output->width : output->height;
+        }
+        scales.backdrop = client.viewporter != nullptr && client.subcompositorName != 0;
     }
     const SurfaceSize size = SizeSurface(scales);
     const bool fullScreen = scales.fullScreenWidth > 0 && scales.fullScreenHeight > 0;

@@ -15,6 +15,7 @@
 #include "../placement.h"
 #include "../window.h"
 #include "../xkb/compose.h"
+#include "text_types.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
@@ -38,6 +39,9 @@ struct Output {
     wl_output* output = nullptr;
     uint32_t name = 0;
     int scale = 1;
+    int width = 0;  // pixels of the current mode, as the output is turned; 0 unknown
+    int height = 0;
+    bool turned = false;  // a quarter turn either way: the mode's width is its height
 };
 
 struct Keyboard {
@@ -84,6 +88,7 @@ struct Clipboard {
     std::string copied;                  // UTF-8
     // A paste on its way, read from the owner's end of a pipe.
     int pasteFd = -1;
+    TextEncoding pasteEncoding = TextEncoding::Utf8;
     PasteInProgress paste;
 };
 

@@ -25,8 +25,18 @@ struct SizeCase {
     int top;
 };
 
-void ExpectSize(const SizeCase& c) {
+// The output's own pixels, and whether a backdrop can lie below the picture.
+struct Output {
+    int width = 0;
+    int height = 0;
+    bool backdrop = true;
+};
+
+void ExpectSize(const SizeCase& c, const Output& output = {}) {
     SurfaceScales scales;
+    scales.outputWidth = output.width;
+    scales.outputHeight = output.height;
+    scales.backdrop = output.backdrop;
     scales.pictureWidth = WIDTH;
     scales.pictureHeight = HEIGHT;
     scales.userScale = c.userScale;
@@ -78,7 +88,9 @@ TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
         {"scale 3", 0, 3, 0, 0, 0, 320, 240, 960, 720, 3, 3, 0, 0},
         {"the user's 4", 4, 1, 0, 0, 0, 1280, 960, 1280, 960, 1, 4, 0, 0},
         {"the user's 3 at 2", 3, 2, 0, 0, 0, 480, 360, 960, 720, 2, 3, 0, 0},
-        {"the user's 2 at 3: not divided", 2, 3, 0, 0, 0, 640, 480, 640, 480, 1, 2, 0, 0},
+        {"the user's 1 at 3: a column beside", 1, 3, 0, 0, 0, 107, 80, 321, 240, 3, 1, 0, 0},
+        {"the user's 2 at 3: centred", 2, 3, 0, 0, 0, 214, 160, 642, 480, 3, 2, 1, 0},
+        {"the user's 4 at 3", 4, 3, 0, 0, 0, 427, 320, 1281, 960, 3, 4, 0, 0},
         {"1280x1024", 0, 1, 0, 1280, 1024, 1280, 960, 1280, 960, 1, 4, 0, 0},
         {"1280x1024 at 2", 0, 2, 0, 640, 512, 640, 480, 1280, 960, 2, 4, 0, 0},
         {"1920x1080", 0, 1, 0, 1920, 1080, 1280, 960, 1280, 960, 1, 4, 0, 0},
@@ -90,6 +102,34 @@ TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
     };
     for (const SizeCase& c : cases) {
         ExpectSize(c);
+    }
+}
+
+// Where the output scale does not divide the output's pixels, the configured
+// size leaves some of them out; the output's mode gives them back, but only
+// where the configured size is the output's, rounded down. Without a
+// backdrop the buffer is the output's, the picture centred in it.
+TEST(SizeSurface, FullScreenTakesTheOutputsOwnPixels) {
+    struct Case {
+        Output output;
+        SizeCase size;
+    };
+    const Case cases[] = {
+        {{1280, 1024},
+         {"1280x1024 at 3: 4 fits", 0, 3, 0, 426, 341, 427, 320, 1281, 960, 3, 4, 0, 0}},
+        {{}, {"1280x1024 at 3, mode unknown", 0, 3, 0, 426, 341, 320, 240, 960, 720, 3, 3, 0, 0}},
+        {{1920, 1080},
+         {"less than the output configured", 0, 1, 0, 640, 512, 640, 480, 640, 480, 1, 2, 0, 0}},
+        {{1280, 720, false},
+         {"1280x720 without a backdrop", 0, 1, 0, 1280, 720, 1280, 720, 1280, 720, 1, 3, 160, 0}},
+        {{1280, 1024, false},
+         {"1280x1024 at 3 without a backdrop", 0, 3, 0, 426, 341, 427, 342, 1281, 1026, 3, 4, 0,
+          33}},
+        {{1280, 1024, false},
+         {"windowed, without a backdrop", 0, 1, 0, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ExpectSize(c.size, c.output);
     }
 }
 

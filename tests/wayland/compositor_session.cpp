@@ -162,6 +162,7 @@ std::vector<std::string> CompositorSession::ProgramCommand(
 std::vector<std::string> CompositorSession::ProgramLine() const {
     std::vector<std::string> line = programWrapper_;
     line.push_back(programBinary_);
+    line.insert(line.end(), programArguments_.begin(), programArguments_.end());
     return line;
 }
 
@@ -208,6 +209,10 @@ std::vector<std::string> CompositorSession::ProgramLine() const {
 
 void CompositorSession::KillCompositor() {
     kill(compositor_.Pid(), SIGKILL);
+}
+
+void CompositorSession::StopCompositor(bool stopped) {
+    kill(compositor_.Pid(), stopped ? SIGSTOP : SIGCONT);
 }
 
 bool CompositorSession::CellsMatchText(int row, int column, const std::string& text,

@@ -70,6 +70,8 @@ class CompositorSession {
     void UseProgram(const std::string& binary) { programBinary_ = binary; }
     // Runs the program through `wrapper`, a command it follows (valgrind...).
     void RunUnder(const std::vector<std::string>& wrapper) { programWrapper_ = wrapper; }
+    // Runs the program with `arguments` after its name.
+    void UseArguments(const std::vector<std::string>& arguments) { programArguments_ = arguments; }
     // Starts the program without waiting for anything.
     ::testing::AssertionResult StartProgram(const std::vector<std::string>& environment = {});
 
@@ -97,6 +99,9 @@ class CompositorSession {
     virtual std::string ProgramOutput() const { return program_.Output(); }
     // Ends the compositor at once, as a crash would.
     virtual void KillCompositor();
+    // Stops the compositor, as a debugger or a hung process would, or lets
+    // it go on.
+    void StopCompositor(bool stopped);
 
     // Text cells (row, column) onwards, 1-based, show `text` in a capture
     // taken at one output pixel per picture pixel.
@@ -125,6 +130,7 @@ class CompositorSession {
     int outputScale_ = 1;
     std::string programBinary_ = KESTRUM_BINARY;
     std::vector<std::string> programWrapper_;
+    std::vector<std::string> programArguments_;
 };
 
 std::unique_ptr<CompositorSession> MakeSession(Compositor compositor);

@@ -1,8 +1,10 @@
-// A clipboard owner that never finishes: it takes the selection through the
-// data-control protocol, which needs neither a window nor the focus, offers
-// UTF-8 text, and on each request writes nothing ("silent"), the start of
-// a number ("partial"), digits without end ("endless") or a digit every 0.9 s
-// ("trickle"), never closing the pipe.
+// A clipboard owner of the test's own: it takes the selection through the
+// data-control protocol, which needs neither a window nor the focus. One that
+// never finishes offers UTF-8 text, and on each request writes nothing
+// ("silent"), the start of a number ("partial"), digits without end
+// ("endless") or a digit every 0.9 s ("trickle"), never closing the pipe.
+// One that finishes ("complete TYPE BYTES") offers the one type named and
+// writes the bytes whole to each request.
 // It writes "offered" once it holds the selection and "asked" at each
 // request, a line each, and runs until killed.
 #include <fcntl.h>
@@ -25,6 +27,7 @@ struct Owner {
     wl_seat* seat = nullptr;
     zwlr_data_control_manager_v1* manager = nullptr;
     std::string mode;
+    std::string text;        // what a complete owner writes
     std::vector<int> pipes;  // the requests', held open
 };
 
@@ -47,6 +50,14 @@ const wl_registry_listener REGISTRY_LISTENER = {HandleGlobal, HandleGlobalRemove
 void HandleSend(void* data, zwlr_data_control_source_v1* /*source*/, const char* /*mime*/,
                 int32_t fd) {
     auto* owner = static_cast<Owner*>(data);
+    if (owner->mode == "complete") {
+        const ssize_t written = write(fd, owner->text.data(), owner->text.size());
+        (void)written;
+        close(fd);
+        std::printf("asked\n");
+        std::fflush(stdout);
+        return;
+    }
     fcntl(fd, F_SETFL, O_NONBLOCK);
     owner->pipes.push_back(fd);
     if (owner->mode == "partial") {
@@ -98,6 +109,9 @@ void WriteDigits(Owner& owner, const std::string& digits) {
 int main(int argc, char** argv) {
     Owner owner;
     owner.mode = argc > 1 ? argv[1] : "silent";
+    const bool complete = owner.mode == "complete" && argc > 3;
+    const char* type = complete ? argv[2] : "text/plain;charset=utf-8";
+    owner.text = complete ? argv[3] : "";
     const bool endless = owner.mode == "endless";
     const bool trickling = owner.mode == "trickle";
     const std::string digits(endless ? 65536 : 1, '1');
@@ -120,7 +134,7 @@ int main(int argc, char** argv) {
     zwlr_data_control_source_v1* source =
         zwlr_data_control_manager_v1_create_data_source(owner.manager);
     zwlr_data_control_source_v1_add_listener(source, &SOURCE_LISTENER, &owner);
-    zwlr_data_control_source_v1_offer(source, "text/plain;charset=utf-8");
+    zwlr_data_control_source_v1_offer(source, type);
     zwlr_data_control_device_v1_set_selection(device, source);
     if (wl_display_roundtrip(display) < 0) {
         return 1;

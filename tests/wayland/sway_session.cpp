@@ -184,3 +184,7 @@ Picture SwaySession::Capture() {
     area << view.x << "," << view.y << " " << view.width << "x" << view.height;
     return DecodePpm(RunSwayTool({"grim", "-t", "ppm", "-g", area.str(), "-"}));
 }
+
+Picture SwaySession::CaptureOutput() {
+    return DecodePpm(RunSwayTool({"grim", "-t", "ppm", "-"}));
+}

@@ -12,6 +12,8 @@ class SwaySession : public CompositorSession {
     ::testing::AssertionResult Start(int outputScale = 1) override;
     bool FindView(View& view) override;
     Picture Capture() override;
+    // The whole output, in its own pixels.
+    Picture CaptureOutput();
     void TypeText(const std::string& utf8) override { input_.TypeText(utf8); }
     void PressKey(uint32_t keysym, const std::vector<std::string>& modifiers = {}) override {
         input_.PressKey(keysym, modifiers);

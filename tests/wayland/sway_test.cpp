@@ -55,6 +55,30 @@ TEST(SwayKeymaps, DeadKeysAndComposeTypeTheirCharacter) {
     }
 }
 
+// A dead key pressed before the keyboard focus goes starts nothing the
+// next key ends once it is back: the 2 types itself, not a superscript.
+TEST(SwayKeymaps, FocusLeavingEndsADeadKeySequence) {
+    SwaySession session;
+    session.UseProgram(INPUT_ECHO_BINARY);
+    ASSERT_TRUE(session.StartProgram({"LC_ALL=en_US.UTF-8"}));
+    View view;
+    ASSERT_TRUE(WaitFor([&] { return session.FindView(view); })) << session.ProgramOutput();
+    std::string error;
+    ASSERT_TRUE(session.SetKeyboard(GERMAN.layout, GERMAN.options, error)) << error;
+    session.PressKeycode(KEY_GRAVE);
+    // An empty workspace takes the focus, and the window's own gives it back.
+    ASSERT_TRUE(session.Command("workspace 2"));
+    ASSERT_TRUE(session.Command("workspace 1"));
+    session.PressKeycode(KEY_2);
+    session.PressKeycode(KEY_1);
+    std::vector<std::string> keys;
+    EXPECT_TRUE(WaitFor([&] {
+        keys = EchoedLines(session.ProgramOutput(), "key");
+        return keys.size() >= 2;
+    }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"50", "49"})) << session.ProgramOutput();
+}
+
 // The most memory the program ever held, in kB.
 long PeakMemory(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -113,12 +137,56 @@ TEST_P(SwayStuckPaste, GivesUpAndTakesTheNextPaste) {
     EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
 }
 
+// An owner whose one text type is spelled otherwise, or named as X11 names
+// it, is pasted from; text with no charset named is UTF-8 where it is valid
+// UTF-8, else Latin-1. Each text has a multiplication sign, which a wrong
+// reading turns into a paste refused.
+struct OfferedText {
+    const char* name;
+    const char* type;
+    const char* bytes;
+};
+
+class SwayPasteTypes : public ::testing::TestWithParam<OfferedText> {
+  protected:
+    SwaySession session;
+};
+
+TEST_P(SwayPasteTypes, ThePasteIsReadInItsEncoding) {
+    ASSERT_TRUE(session.Launch());
+    ChildProcess owner;
+    std::string error;
+    ASSERT_TRUE(owner.Start({PASTE_OWNER_BINARY, "complete", GetParam().type, GetParam().bytes},
+                            session.ClientEnvironment(), error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return owner.Output().find("offered") != std::string::npos; }))
+        << owner.Output();
+    session.PressKey(XKB_KEY_v, {XKB_MOD_NAME_CTRL});
+    EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1366")) << owner.Output();
+    EXPECT_TRUE(EventuallyShows(session, HEIGHT_BOX, "768"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SwayPasteTypes,
+    ::testing::Values(OfferedText{"CharsetInCapitals", "text/plain;charset=UTF-8", "1366\u00d7768"},
+                      OfferedText{"SpacedAndQuoted", "Text/Plain; charset=\"utf-8\"",
+                                  "1366\u00d7768"},
+                      OfferedText{"X11Text", "TEXT", "1366\u00d7768"},
+                      OfferedText{"PlainHoldingUtf8", "text/plain", "1366\u00d7768"},
+                      OfferedText{"PlainHoldingLatin1", "text/plain",
+                                  "1366\xd7"
+                                  "768"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The paste crosses from the backend's module, with a C++ library of its
 // own, into the program, and the copy the other way: under memcheck a
 // session with a paste of a few hundred bytes makes no error.
 TEST(SwayUnderValgrind, APasteAndACopyMakeNoMemoryError) {
     SwaySession session;
-    session.RunUnder({"valgrind", "--quiet", "--error-exitcode=99"});
+    session.RunUnder({"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
+                      "--errors-for-leak-kinds=definite"});
     ASSERT_TRUE(session.Launch());
     ChildProcess copy;
     std::string error;

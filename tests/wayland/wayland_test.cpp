@@ -3,13 +3,18 @@
 // one) and mutter. Keys come from the devices each lets a test make, pixels
 // from its screenshots, where it takes them.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -174,6 +179,45 @@ TEST_P(EveryCompositor, LostCompositorEndsWithStatusOneAndOneLine) {
     EXPECT_EQ(session->WaitForExit(), 1);
     const std::string output = session->ProgramOutput();
     EXPECT_EQ(output, "kestrum: lost the connection to the Wayland compositor\n");
+}
+
+// A compositor that stops answering keeps no signal from ending the program.
+TEST(StoppedCompositor, SigtermAndSigintStillEndWithStatusZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SwaySession session;
+        ASSERT_TRUE(session.Launch());
+        session.StopCompositor(true);
+        kill(session.ProgramPid(), signal);
+        EXPECT_EQ(session.WaitForExit(), 0) << strsignal(signal);
+        session.StopCompositor(false);
+    }
+}
+
+// Whether `pid` has a handler of its own for `signal`.
+bool CatchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// Nor one that came while the window was opening, with no X display to
+// try after: it ends the program there and then.
+TEST(StoppedCompositor, ASignalWhileTheWindowOpensEndsWithStatusZero) {
+    SwaySession session;
+    ASSERT_TRUE(session.Start());
+    session.StopCompositor(true);
+    ASSERT_TRUE(session.StartProgram());
+    const pid_t program = session.ProgramPid();
+    ASSERT_TRUE(WaitFor([&] {
+        return MapsFile(program, "kestrum-wayland.so") && CatchesSignal(program, SIGTERM);
+    })) << session.ProgramOutput();
+    kill(program, SIGTERM);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.ProgramOutput();
+    session.StopCompositor(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, EveryCompositor,
@@ -475,6 +519,60 @@ TEST(SwayWithoutStandardStreams, KeepsThemOffTheConnection) {
     EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// The span of `count` pixels, `step` apart from `first`, from the first that
+// is not black to the last.
+int LitSpan(const Picture& picture, size_t first, size_t step, int count) {
+    int from = -1;
+    int to = -1;
+    for (int i = 0; i < count; ++i) {
+        if (picture.pixels[first + i * step] != BLACK) {
+            from = from < 0 ? i : from;
+            to = i;
+        }
+    }
+    return from < 0 ? 0 : to - from + 1;
+}
+
+// At output scale 3 the user's factor is in output pixels, as at any other:
+// where 3 does not divide the picture, the surface is a pixel or two
+// larger, and holds it centred, black beside it. (sway centres the window
+// between the output's pixels and blurs it: the test reads the sizes.)
+TEST(SwayAtScaleThree, TheUsersFactorIsInOutputPixels) {
+    for (const int factor : {1, 2}) {
+        SwaySession session;
+        session.UseArguments({"--scale", std::to_string(factor)});
+        ASSERT_TRUE(session.Start(3));
+        ASSERT_TRUE(session.StartProgram());
+        View view;
+        EXPECT_TRUE(WaitFor([&] {
+            return session.FindView(view) && view.width == (320 * factor + 2) / 3 &&
+                   view.height == 80 * factor;
+        })) << factor
+            << ": the view is " << view.width << "x" << view.height;
+    }
+}
+
+// Full screen at output scale 3 on 1280 by 1024: the output's own pixels
+// hold the picture at 4, though its size in layout units is 426 by 341.
+TEST(SwayAtScaleThree, FullScreenTakesTheLargestFactorTheOutputsPixelsHold) {
+    SwaySession session;
+    ASSERT_TRUE(session.Start(3));
+    ASSERT_TRUE(session.Launch());
+    session.PressKey(XKB_KEY_Return, {XKB_MOD_NAME_ALT});
+    int width = 0;
+    int height = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture screen = session.CaptureOutput();
+        if (screen.width != 1280 || screen.height != 1024) {
+            return false;
+        }
+        width = LitSpan(screen, 512 * 1280, 1, 1280);
+        height = LitSpan(screen, 640, 1280, 1024);
+        return width >= 1278 && height >= 958 && height <= 962;
+    })) << "the picture is "
+        << width << "x" << height;
+}
+
 // xkb key codes of the keys that give c and v on a US layout.
 constexpr uint32_t KEY_C = 54;
 constexpr uint32_t KEY_V = 55;
@@ -579,6 +677,75 @@ TEST_F(BackendChoice, X11WhereNamedOrWhereWaylandDoesNotAnswer) {
         EXPECT_EQ(x11.WaitForExit(), 0) << choice.back();
         EXPECT_EQ(x11.ProgramOutput(), "") << choice.back();
     }
+}
+
+// A socket that takes each connection and closes it at once.
+class ClosingSocket {
+  public:
+    ClosingSocket() {
+        char directory[] = "/tmp/kestrum-closing-XXXXXX";
+        if (mkdtemp(directory) == nullptr) {
+            return;
+        }
+        path_ = std::string(directory) + "/wayland-0";
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        path_.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(fd_, 8) != 0) {
+            return;
+        }
+        closer_ = std::thread([this] {
+            while (!stopped_) {
+                pollfd waiting = {fd_, POLLIN, 0};
+                if (poll(&waiting, 1, 100) > 0) {
+                    close(accept(fd_, nullptr, nullptr));
+                }
+            }
+        });
+    }
+    ClosingSocket(const ClosingSocket&) = delete;
+    ClosingSocket& operator=(const ClosingSocket&) = delete;
+    ~ClosingSocket() {
+        stopped_ = true;
+        if (closer_.joinable()) {
+            closer_.join();
+        }
+        close(fd_);
+        unlink(path_.c_str());
+        rmdir(path_.substr(0, path_.rfind('/')).c_str());
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> stopped_{false};
+    std::thread closer_;
+};
+
+// Where the Wayland side cannot show the window, X11 shows it, as where no
+// compositor is there: a compositor with no desktop windows, a socket that
+// closes each connection, a compositor stopped. Which one could not is no
+// concern of the user's: nothing is said.
+TEST_F(BackendChoice, X11WhereWaylandCannotShowTheWindow) {
+    WestonSession fullScreenShell(false, "fullscreen-shell.so");
+    ASSERT_TRUE(fullScreenShell.Start());
+    ClosingSocket closing;
+    ASSERT_TRUE(wayland->Start());
+    wayland->StopCompositor(true);
+    for (const std::string& display :
+         {fullScreenShell.ClientEnvironment()[1], "WAYLAND_DISPLAY=" + closing.Path(),
+          wayland->ClientEnvironment()[1]}) {
+        XSession x11;
+        ASSERT_TRUE(x11.Launch(KESTRUM_BINARY, {display})) << display;
+        EXPECT_TRUE(MapsFile(x11.ProgramPid(), "kestrum-x11.so")) << display;
+        x11.TypeText("q");
+        EXPECT_EQ(x11.WaitForExit(), 0) << display;
+        EXPECT_EQ(x11.ProgramOutput(), "") << display;
+    }
+    wayland->StopCompositor(false);
 }
 
 // A name that is not a backend's is refused, and a backend named is the
