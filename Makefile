@@ -64,7 +64,7 @@ build: deps-build
 
 # The Windows program first: its tests under Wine are in the Linux build's.
 test: deps-test
-	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo windows_packages"
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo late_owner windows_packages"
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS="-DKESTRUM_TESTS=ON \
 	  -DKESTRUM_WINDOWS_PROGRAM=$(CURDIR)/$(WINDOWS_PROGRAM_DIR)/kestrum.exe"
 	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke web-e2e
@@ -76,11 +76,12 @@ unit:
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(ASAN_DIR) -L unit -j $(JOBS) --output-on-failure --no-tests=error
 
-# The program for Windows, built by MinGW-w64: $(WINDOWS_PROGRAM_DIR)/kestrum.exe;
-# the tests add the input echo and the packages beside it.
+# The program for Windows, built by MinGW-w64 and optimised for size:
+# $(WINDOWS_PROGRAM_DIR)/kestrum.exe;
+# the tests add the input echo, a clipboard owner and the packages beside it.
 windows: deps-windows
 	cmake -S . -B $(WINDOWS_PROGRAM_DIR) --toolchain cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DKESTRUM_WERROR=$(WERROR)
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTRUM_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_PROGRAM_DIR) -j $(JOBS) --target $(WINDOWS_TARGETS)
 
 # The portable .zip and the .msi beside the program.

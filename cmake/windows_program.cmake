@@ -30,6 +30,9 @@ add_executable(input_echo WIN32 tests/e2e/input_echo.cpp)
 target_link_libraries(input_echo PRIVATE kestrum_screen)
 target_include_directories(input_echo PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(input_echo PRIVATE -s)
+# A clipboard owner that hangs when asked for its text, for the same tests.
+add_executable(late_owner tests/wine/late_owner.cpp)
+target_link_options(late_owner PRIVATE -s)
 
 # The portable .zip (the program, README and licence) and the .msi, made
 # by wixl, which takes its files by names relative to where it runs: both

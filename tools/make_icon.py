@@ -174,8 +174,8 @@ def window_sizes_text():
 
 
 def png_bytes(size):
-    """An indexed-colour PNG; stored deflate blocks, so that every zlib gives
-    the same bytes."""
+    """An indexed-colour PNG, deflated by zlib at its highest level, which
+    gives the same bytes each time."""
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
@@ -183,12 +183,7 @@ def png_bytes(size):
 
     values = indices(draw(size))
     raw = b"".join(b"\0" + bytes(values[y * size:(y + 1) * size]) for y in range(size))
-    stream = bytearray(b"\x78\x01")
-    for at in range(0, len(raw), 65535):
-        block = raw[at:at + 65535]
-        last = at + 65535 >= len(raw)
-        stream += struct.pack("<BHH", 1 if last else 0, len(block), len(block) ^ 0xFFFF) + block
-    stream += struct.pack(">I", zlib.adler32(raw))
+    stream = zlib.compress(raw, 9)
     colours = [rgba(colour) for _, colour, _ in COLOURS]
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0)) +

@@ -1,7 +1,7 @@
 // What the rooms of the Win32 backend share: the window and each room's
 // state. Everything runs on the program's thread, in the runtime's waits,
-// except the clipboard's reader (clipboard.cpp), which hands its text over
-// only by ending.
+// except the clipboard's own thread (clipboard.cpp), which shares nothing
+// here.
 #pragma once
 
 #ifndef NOMINMAX
@@ -66,9 +66,8 @@ struct Sizing {
 };
 
 struct Clipboard {
-    std::string copied;  // UTF-8, while the clipboard is ours
+    std::string copied;  // UTF-8, while the clipboard is ours or on its way to be
     PasteInProgress paste;
-    HANDLE reader = nullptr;  // the thread reading another owner's text
 };
 
 extern MainWindow mainWindow;
@@ -109,6 +108,9 @@ void HandleDpiChange(const ScreenWindow& window, int dpi, const RECT& suggested)
 // clipboard.cpp
 void RequestClipboard(ScreenWindow& window, unsigned long stamp);
 void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long stamp);
+// Set once the clipboard's thread has read another owner's text; null
+// before the first paste.
+HANDLE PasteAnswered();
 // Takes a read that ended, drops one that took too long.
 void CheckPaste(ScreenWindow& window, long long now);
 void EndClipboard();

@@ -101,8 +101,7 @@ void HandleWaitingMessages() {
 }
 
 // Presents, then handles messages as they come until `deadline`, sleeping
-// on the timer and the message queue in between, and on the clipboard's
-// reader while one reads.
+// on the timer, the message queue and the clipboard's answers in between.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
     Present(window);
     HandleWaitingMessages();
@@ -114,8 +113,8 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         LARGE_INTEGER due;
         due.QuadPart = -std::max((deadline - now) / 100, 1LL);  // relative, in 100 ns
         SetWaitableTimer(mainWindow.timer, &due, 0, nullptr, nullptr, FALSE);
-        const HANDLE handles[] = {mainWindow.timer, clipboard.reader};
-        const DWORD count = clipboard.reader != nullptr ? 2 : 1;
+        const HANDLE handles[] = {mainWindow.timer, PasteAnswered()};
+        const DWORD count = handles[1] != nullptr ? 2 : 1;
         MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         HandleWaitingMessages();
         Present(window);

@@ -4,13 +4,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,56 +16,6 @@
 #include "x_session.h"
 
 namespace {
-
-// Writes `text` where a helper program can read it; removed on destruction.
-class TextFile {
-  public:
-    explicit TextFile(const std::string& text)
-        : path_(::testing::TempDir() + "kestrum_owner_" + std::to_string(getpid()) + "_" +
-                std::to_string(count_++) + ".txt") {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~TextFile() { std::remove(path_.c_str()); }
-    const std::string& Path() const { return path_; }
-
-  private:
-    static inline int count_ = 0;
-    std::string path_;
-};
-
-// How many lines `owner` has written that read `line`.
-int Said(const ChildProcess& owner, const std::string& line) {
-    std::istringstream output(owner.Output());
-    int count = 0;
-    for (std::string said; std::getline(output, said);) {
-        count += said == line;
-    }
-    return count;
-}
-
-// An owner of our own on the session's display, answering as `how` says
-// ("whole", "string", "parts SIZE", "stalled SIZE", "trickle" or "silent"), with
-// `text`; or a clipboard manager ("manager", "deaf-manager",
-// "reading-manager"), with none.
-::testing::AssertionResult Own(const XSession& session, const std::vector<std::string>& how,
-                               const TextFile& text, ChildProcess& owner) {
-    std::vector<std::string> arguments = {CLIPBOARD_OWNER_BINARY};
-    arguments.insert(arguments.end(), how.begin(), how.end());
-    if (how.front() != "silent" && how.front() != "manager" && how.front() != "deaf-manager" &&
-        how.front() != "reading-manager") {
-        arguments.push_back(text.Path());
-    }
-    std::string error;
-    if (!owner.Start(arguments, {"DISPLAY=" + session.DisplayName()}, error)) {
-        return ::testing::AssertionFailure() << "cannot run the clipboard owner: " << error;
-    }
-    if (!WaitFor([&] { return Said(owner, "owner") == 1 || !owner.Running(); }) ||
-        Said(owner, "owner") != 1) {
-        return ::testing::AssertionFailure()
-               << "the owner does not own CLIPBOARD: " << owner.Output();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel_view.h"
+#include "screen/paste.h"
 #include "wine_session.h"
 #include "x_clipboard.h"
 #include "x_session.h"
@@ -92,6 +93,70 @@ TEST(Wine, CopyAndPasteThroughTheXClipboard) {
     EXPECT_TRUE(EventuallyShows(session, WIDTH_BOX, "1920"));
     EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "16"));
     EXPECT_TRUE(EventuallyShows(session, RATIO_H_BOX, "9"));
+    session.TypeText("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Through Wine's X11 driver an X owner that never answers, stops halfway or
+// trickles is an owner that renders late and hangs: the window answers at
+// once all the same, a copy made meanwhile is served, and the paste is given
+// up within its bound.
+TEST(Wine, AnOwnerThatHangsFreezesNothing) {
+    const auto bound = std::chrono::milliseconds(PASTE_PATIENCE_NS / 1000000);
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"silent"}, std::vector<std::string>{"stalled", "2"},
+          std::vector<std::string>{"trickle"}}) {
+        SCOPED_TRACE(how.front());
+        XSession session;
+        ASSERT_TRUE(session.Launch(UnderWine()));
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+        const TextFile text("1920x1080");
+        ChildProcess owner;
+        ASSERT_TRUE(Own(session, how, text, owner));
+        session.PressKey(XK_v, {XK_Control_L});
+        ASSERT_TRUE(WaitFor([&] { return Said(owner, "request") >= 1; })) << owner.Output();
+        session.TypeText("0");
+        EXPECT_TRUE(WaitFor([&] { return BoxShows(session, WIDTH_BOX, "640"); }, bound));
+        // Asked while the owner still holds the clipboard, xclip would wait
+        // for it: the owner hears first that the copy took it.
+        session.PressKey(XK_c, {XK_Control_L});
+        EXPECT_TRUE(WaitFor([&] { return Said(owner, "lost") == 1; }, bound)) << owner.Output();
+        EXPECT_EQ(ReadClipboard(session), "640x640");
+        session.TypeText("1");
+        EXPECT_TRUE(WaitFor([&] { return BoxShows(session, WIDTH_BOX, "6401"); }, bound));
+        session.TypeText("q");
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+}
+
+// A Windows owner that never renders what it promised holds the read in
+// GetClipboardData for good: the window answers all the same, the paste
+// applies nothing, and a copy made meanwhile, which waits for the read to
+// let the clipboard go, keeps the program from ending no longer than a
+// paste's bound.
+TEST(Wine, AWindowsOwnerThatNeverRendersFreezesNothing) {
+    const auto bound = std::chrono::milliseconds(PASTE_PATIENCE_NS / 1000000);
+    XSession session;
+    ASSERT_TRUE(session.Launch(UnderWine()));
+    ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "64"));
+    ChildProcess owner;
+    std::string error;
+    ASSERT_TRUE(
+        owner.Start({"wine", WINDOWS_LATE_OWNER},
+                    {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+                     "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + session.DisplayName()},
+                    error))
+        << error;
+    ASSERT_TRUE(WaitFor([&] { return Said(owner, "owner") == 1; }, WINE_PATIENCE))
+        << owner.Output();
+    session.PressKey(XK_v, {XK_Control_L});
+    ASSERT_TRUE(WaitFor([&] { return Said(owner, "asked") == 1; })) << owner.Output();
+    session.TypeText("0");
+    EXPECT_TRUE(WaitFor([&] { return BoxShows(session, WIDTH_BOX, "640"); }, bound));
+    session.PressKey(XK_v, {XK_Control_L});
+    session.PressKey(XK_c, {XK_Control_L});
+    session.TypeText("1");
+    EXPECT_TRUE(WaitFor([&] { return BoxShows(session, WIDTH_BOX, "6401"); }, bound));
     session.TypeText("q");
     EXPECT_EQ(session.WaitForExit(), 0);
 }
