@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  desktopPicture, openPage, pagePoint, PATIENCE_MS, serveSite, startBrowser, waitForPicture,
+  canvas, desktopPicture, openPage, pagePoint, PATIENCE_MS, serveSite, startBrowser, waitForPicture,
 } from './support.mjs';
 
 const WORKED_EXAMPLE = ['1920', '\t\t', '16', '\t', '9'];
@@ -95,6 +95,41 @@ describe('the page', () => {
     await clickAt(page, HEIGHT_BOX);
     await typeSteps(page, ['3']);
     await waitForPicture(page, desktopPicture('7', `@${HEIGHT_BOX}`, '3'));
+  });
+
+  // The calculator reads the button as a level, so a button the page still
+  // counts as held over a box would select it on every pass: a key typed
+  // after shows which box it went to.
+  test('while the page is inactive the pointer reads as outside, a button held over a box too',
+       async () => {
+    const page = await open();
+    await waitForPicture(page, first);
+    const other = await browser.newPage();
+    await waitFor(page, () => !document.hasFocus() || document.visibilityState !== 'visible');
+    const point = await pagePoint(page, ...HEIGHT_BOX);
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchMouseEvent',
+                       {type: 'mouseMoved', x: point.x, y: point.y, button: 'left', buttons: 1});
+    await typeSteps(page, ['7']);
+    await waitForPicture(page, desktopPicture('7'), canvas);
+    await session.detach();
+    await other.close();
+  });
+
+  // As when a window put over the page takes the pointer from it.
+  test('a pointer that left the page over a box, its button held, reads as outside', async () => {
+    const page = await open();
+    await waitForPicture(page, first);
+    const point = await pagePoint(page, ...HEIGHT_BOX);
+    await page.mouse.move(point.x, point.y);
+    await page.evaluate(({x, y}) => {
+      document.dispatchEvent(new PointerEvent('pointerout', {
+        clientX: x, clientY: y, button: -1, buttons: 1, pointerType: 'mouse', relatedTarget: null,
+        bubbles: true,
+      }));
+    }, point);
+    await typeSteps(page, ['7']);
+    await waitForPicture(page, desktopPicture('7'));
   });
 
   test('a tap selects the box and brings up the number keyboard, which types', async () => {
