@@ -29,8 +29,9 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the site as a static host does; `requests` lists every path asked.
-export async function serveSite() {
+// Serves the site (or the files in `root`) as a static host does;
+// `requests` lists every path asked.
+export async function serveSite(root = SITE) {
   const requests = [];
   const server = http.createServer((request, response) => {
     let file = new URL(request.url, 'http://host').pathname;
@@ -38,7 +39,7 @@ export async function serveSite() {
     if (file.endsWith('/')) {
       file += 'index.html';
     }
-    const full = path.join(SITE, path.normalize(file));
+    const full = path.join(root, path.normalize(file));
     fs.readFile(full, (error, data) => {
       if (error) {
         response.writeHead(404);
