@@ -71,6 +71,10 @@ void ClearValueRow(int field);
 void ClearInsideFrame(int field);
 void DrawHighlight(int field);
 
+// Tells the runtime each field's name and what its box shows, and the field
+// selected, for screen readers.
+void DescribeFields();
+
 void HandleMouse();
 // Frames the field and empties its box and entry, for a click and Escape.
 void SelectField(int field);

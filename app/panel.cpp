@@ -77,6 +77,15 @@ void ClearHighlights() {
     }
 }
 
+// A field's name is its label's words.
+void DescribeFields() {
+    for (int field = 1; field <= FIELD_COUNT; ++field) {
+        const std::string label = FIELDS[field].label;
+        DescribeField(field - 1, label.substr(0, label.size() - 1), shownText[field]);
+    }
+    DescribeSelection(activeField - 1);
+}
+
 void FillValueBox(int field) {
     DrawLine(BOX_LEFT, FIELDS[field].boxTop, boxRight, FIELDS[field].boxBottom, WHITE,
              LineKind::FilledBox);

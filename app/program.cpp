@@ -32,6 +32,7 @@ void StartUp() {
 void RunPass() {
     HandleMouse();
     HandleEntry();
+    DescribeFields();
     SleepMs(10);
     lastKey = PollKey();
     if (lastKey == "q" || lastKey == "Q" || lastKey == CLOSE_KEY) {

@@ -123,6 +123,30 @@ void SleepMs(int milliseconds) {
     backend->wait(window, milliseconds);
 }
 
+// Said on every pass, so only a new value counts as a change.
+void DescribeField(int index, const std::string& name, const std::string& text) {
+    FieldDescription& fields = window.fields;
+    if (index < 0 || index >= DESCRIBED_FIELD_LIMIT) {
+        return;
+    }
+    if (index >= fields.count) {
+        fields.count = index + 1;
+        fields.changed = true;
+    }
+    if (fields.names[index] != name || fields.texts[index] != text) {
+        fields.names[index] = name;
+        fields.texts[index] = text;
+        fields.changed = true;
+    }
+}
+
+void DescribeSelection(int index) {
+    if (window.fields.selected != index) {
+        window.fields.selected = index;
+        window.fields.changed = true;
+    }
+}
+
 // The clipboard is asked as of the key that asked for it: the calculator
 // acts on a key the pass after it was polled, with no poll in between.
 void RequestClipboard() {

@@ -63,4 +63,10 @@ constexpr size_t CLIPBOARD_TEXT_LIMIT = 64 * 1024;
 void RequestClipboard();
 bool TakePastedText(std::string& utf8);
 void WriteClipboard(const std::string& text);
+// What a screen reader is told of the program's fields, kept by the runtime
+// for the window's backend: each field's name and the text its box shows,
+// in code page 437, and the index of the one typed keys go to.
+constexpr int DESCRIBED_FIELD_LIMIT = 4;
+void DescribeField(int index, const std::string& name, const std::string& text);
+void DescribeSelection(int index);
 [[noreturn]] void EndProgram(int status);

@@ -30,6 +30,17 @@ struct PendingPaste {
     char bytes[CLIPBOARD_TEXT_LIMIT] = {};
 };
 
+// The fields as DescribeField and DescribeSelection left them; `changed` is
+// set when any of it took a new value, and the backend clears it once it
+// has passed them on.
+struct FieldDescription {
+    std::string names[DESCRIBED_FIELD_LIMIT];
+    std::string texts[DESCRIBED_FIELD_LIMIT];  // code page 437
+    int count = 0;
+    int selected = 0;
+    bool changed = false;
+};
+
 struct ScreenWindow {
     std::string title;  // UTF-8
     int scale = 0;      // requested by the user; 0 lets the desktop decide
@@ -41,6 +52,7 @@ struct ScreenWindow {
     MouseReport mouse = {-1, -1, -1, 0};  // as it is now, in picture pixels
     PendingPress press;
     PendingPaste paste;
+    FieldDescription fields;
 };
 
 // What every backend feeds the runtime through.

@@ -78,6 +78,9 @@ void HandleSurface(ScreenWindow& window, const PageEvent& event);
 void Present(ScreenWindow& window);
 const Placement& PicturePlacement();
 
+// fields.cpp
+void DescribeFieldsIfChanged(ScreenWindow& window);
+
 // page.cpp
 void ToggleFullScreen();
 

@@ -74,3 +74,36 @@ TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
 #endif
 
 }  // namespace
+
+// What a screen reader is told is what the boxes show, and a change is
+// flagged only when something of it is new.
+TEST_F(ProgramTest, DescribesEachFieldAsItsBoxShowsIt) {
+    const FieldDescription& fields = MemoryWindow().window->fields;
+    const auto expectShown = [&](int selectedField) {
+        ASSERT_EQ(fields.count, FIELD_COUNT);
+        for (int field = 1; field <= FIELD_COUNT; ++field) {
+            EXPECT_EQ(fields.texts[field - 1], BoxText(field)) << field;
+        }
+        EXPECT_EQ(fields.selected, selectedField - 1);
+    };
+    Pass();
+    expectShown(FIELD_WIDTH);
+    EXPECT_EQ(fields.names[0], "Width");
+    EXPECT_EQ(fields.names[1], "Height");
+    EXPECT_EQ(fields.names[2], "Ratio W");
+    EXPECT_EQ(fields.names[3], "Ratio H");
+    Type("1920\t\t16\t9");
+    expectShown(FIELD_RATIO_H);
+    EXPECT_EQ(fields.texts[1], "1080");
+
+    MemoryWindow().window->fields.changed = false;
+    Pass();
+    EXPECT_FALSE(fields.changed);
+    Select(FIELD_HEIGHT);
+    EXPECT_TRUE(fields.changed);
+    expectShown(FIELD_HEIGHT);
+    MemoryWindow().window->fields.changed = false;
+    Key("\t");
+    EXPECT_TRUE(fields.changed);
+    expectShown(FIELD_RATIO_W);
+}

@@ -144,6 +144,49 @@ describe('the page', () => {
     await waitForPicture(page, desktopPicture(`@${RATIO_W_BOX}`, '4'));
   });
 
+  // The read-only fields of the accessibility tree, by name: their values
+  // and which one has the focus.
+  async function readFields(session) {
+    const {nodes} = await session.send('Accessibility.getFullAXTree');
+    const property = (node, name) => node.properties?.find((each) => each.name === name)?.value.value;
+    return nodes.filter((node) => !node.ignored && node.role?.value === 'textbox')
+        .map((node) => ({name: node.name?.value, value: node.value?.value ?? '',
+                         readonly: property(node, 'readonly') === true,
+                         focused: property(node, 'focused') === true}));
+  }
+
+  async function waitForFields(session, values, focusedName) {
+    const expected = ['Width', 'Height', 'Ratio W', 'Ratio H'].map((name, i) => ({
+      name, value: values[i], readonly: true, focused: name === focusedName,
+    }));
+    const deadline = Date.now() + PATIENCE_MS;
+    let fields = [];
+    while (Date.now() < deadline) {
+      fields = await readFields(session);
+      if (JSON.stringify(fields) === JSON.stringify(expected)) {
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepEqual(fields, expected);
+  }
+
+  test('screen readers find the four boxes as read-only fields, the selected one focused',
+       async () => {
+    const page = await open();
+    const session = await page.createCDPSession();
+    await waitForPicture(page, first);
+    await waitForFields(session, ['', '1', '', ''], 'Width');
+    await typeSteps(page, WORKED_EXAMPLE);
+    await waitForFields(session, ['1920', '1080', '16', '9'], 'Ratio H');
+    await typeSteps(page, ['\t']);
+    await waitForFields(session, ['1920', '1080', '16', '9'], 'Width');
+    await clickAt(page, HEIGHT_BOX);
+    await waitForFields(session, ['2', '', '16', '9'], 'Height');
+    await waitForPicture(page, desktopPicture(...WORKED_EXAMPLE, '\t', `@${HEIGHT_BOX}`));
+    await session.detach();
+  });
+
   test('Ctrl+C puts the size on the clipboard through the copy event', async () => {
     const page = await open();
     await page.evaluate(() => {

@@ -1,0 +1,32 @@
+// The program's fields as the page's hidden, labelled fields, which screen
+// readers read in place of the canvas.
+#include <emscripten.h>
+
+#include "screen/codepage.h"
+#include "screen/web/web.h"
+
+namespace web {
+
+namespace {
+
+EM_JS(void, web_describe_field, (int index, const char* name, const char* text),
+      { Module.page.describeField(index, UTF8ToString(name), UTF8ToString(text)); });
+
+EM_JS(void, web_describe_selection, (int index), { Module.page.describeSelection(index); });
+
+}  // namespace
+
+void DescribeFieldsIfChanged(ScreenWindow& window) {
+    FieldDescription& fields = window.fields;
+    if (!fields.changed) {
+        return;
+    }
+    for (int i = 0; i < fields.count; ++i) {
+        web_describe_field(i, CodePage437ToUtf8(fields.names[i]).c_str(),
+                           CodePage437ToUtf8(fields.texts[i]).c_str());
+    }
+    web_describe_selection(fields.selected);
+    fields.changed = false;
+}
+
+}  // namespace web
