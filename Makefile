@@ -50,7 +50,7 @@ endef
 .PHONY: bench deps-bench fuzz fuzz-build fuzz-smoke
 .PHONY: run test build deps-build deps-test deps-clang-runtime unit e2e clean package deps-package
 .PHONY: unit-windows unit-web windows deps-windows package-windows deps-package-windows
-.PHONY: web run-web web-e2e deps-web deps-web-e2e deps-debian-npm
+.PHONY: web run-web web-e2e web-test-modules deps-web deps-web-e2e deps-debian-npm
 .PHONY: format-check deps-format
 
 run: build
@@ -119,10 +119,9 @@ run-web: web
 
 # The site in headless Chromium, against the pictures the calculator draws
 # in the desktop build's memory window ($(BUILD_DIR) built with the tests).
-web-e2e: web deps-web-e2e
+web-e2e: web web-test-modules
 	cmake -S . -B $(BUILD_DIR) -DKESTRUM_TESTS=ON -DKESTRUM_WERROR=$(WERROR) $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target panel_picture
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site \
 	  KESTRUM_PANEL_PICTURE=$(CURDIR)/$(BUILD_DIR)/tests/panel_picture \
 	  node --test tests/web/site.test.mjs
@@ -152,10 +151,11 @@ format-check: deps-format
 package: deps-package
 	packaging/build-deb.sh . $(PACKAGE_DIR)
 
-# Speed and memory figures beside their targets; BENCH_RUNS sets the launches.
-bench: deps-bench
+# Speed and memory figures beside their targets, the site's in headless
+# Chromium among them; BENCH_RUNS sets the launches.
+bench: deps-bench web web-test-modules
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
-	bench/run.sh $(BUILD_DIR)
+	KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site bench/run.sh $(BUILD_DIR)
 
 deps-bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))
@@ -187,6 +187,10 @@ deps-web:
 deps-web-e2e:
 	$(call ensure_packages,nodejs chromium)
 	@command -v npm >/dev/null 2>&1 || $(MAKE) --no-print-directory deps-debian-npm
+
+# puppeteer-core as the lock file pins it, for the page's tests and bench.
+web-test-modules: deps-web-e2e
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 
 deps-debian-npm:
 	$(call ensure_packages,npm)

@@ -2,7 +2,8 @@
 # Measures the built program on a private X server, beside a floor X client
 # of our own, xcalc and a bare 10 ms sleep loop, on a second private X server
 # of 3840x2160 at scale 1, at scale 8 and in full screen, and under a private
-# headless sway and weston where they can start;
+# headless sway and weston where they can start, and the site KESTRUM_SITE
+# names in headless Chromium beside a floor page of our own;
 # prints every figure beside its target as met or missed. Usage:
 # bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the number of interleaved runs
 # (9 by default). Exits non-zero only if something could not be measured.
@@ -133,4 +134,11 @@ DISPLAY=":$(head -n 1 "$work/large.display")" "$build_dir/bench/large_screen_ben
     "$program" || status=$?
 echo
 "$build_dir/bench/pass_bench" || status=$?
+# The site, where make bench built it, in headless Chromium.
+if [ -n "${KESTRUM_SITE:-}" ]; then
+    KESTRUM_PANEL_PICTURE=$(realpath "$build_dir/tests/panel_picture") \
+        node "$(dirname "$0")/web_bench.mjs" "$runs" || status=$?
+else
+    echo "Web skipped: KESTRUM_SITE names no site (make bench builds it and sets it)."
+fi
 exit $status

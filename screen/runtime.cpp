@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "backend.h"
 #include "codepage.h"
@@ -143,19 +144,31 @@ void WriteClipboard(const std::string& text) {
     backend->writeClipboard(window, text, polledKeyStamp);
 }
 
+// Said on every pass, so only a new value counts as a change.
 void DescribeFields(const FieldDescription* fields, int count, int selected) {
     static_assert(DESCRIBED_FIELD_LIMIT <= READABLE_FIELD_LIMIT, "every field described is kept");
     ReadableView& view = window.readable;
-    view.fieldCount = count < DESCRIBED_FIELD_LIMIT ? count : DESCRIBED_FIELD_LIMIT;
+    const int kept = count < DESCRIBED_FIELD_LIMIT ? count : DESCRIBED_FIELD_LIMIT;
+    if (view.fieldCount != kept || view.selected != selected) {
+        view.changed = true;
+    }
+    view.fieldCount = kept;
     view.selected = selected;
-    for (int i = 0; i < view.fieldCount; ++i) {
-        ReadableField& kept = view.fields[i];
-        std::snprintf(kept.name, sizeof(kept.name), "%s", fields[i].name);
-        std::snprintf(kept.text, sizeof(kept.text), "%s", fields[i].text);
-        kept.left = fields[i].left;
-        kept.top = fields[i].top;
-        kept.right = fields[i].right;
-        kept.bottom = fields[i].bottom;
+    for (int i = 0; i < kept; ++i) {
+        ReadableField field;
+        std::snprintf(field.name, sizeof(field.name), "%s", fields[i].name);
+        std::snprintf(field.text, sizeof(field.text), "%s", fields[i].text);
+        field.left = fields[i].left;
+        field.top = fields[i].top;
+        field.right = fields[i].right;
+        field.bottom = fields[i].bottom;
+        ReadableField& old = view.fields[i];
+        if (std::strcmp(old.name, field.name) != 0 || std::strcmp(old.text, field.text) != 0 ||
+            old.left != field.left || old.top != field.top || old.right != field.right ||
+            old.bottom != field.bottom) {
+            old = field;
+            view.changed = true;
+        }
     }
 }
 

@@ -43,7 +43,10 @@ struct ReadableField {
     int right = 0;
     int bottom = 0;
 };
+// `changed` is set when any of it took a new value; a backend that passes
+// the fields on clears it once it has.
 struct ReadableView {
+    bool changed = false;
     int fieldCount = 0;
     int selected = -1;  // the field typed keys go to
     ReadableField fields[READABLE_FIELD_LIMIT];

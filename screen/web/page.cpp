@@ -79,6 +79,7 @@ OpenResult Open(ScreenWindow& window, OpenError& /*error*/) {
 void Wait(ScreenWindow& window, int milliseconds) {
     HandleEvents(window);
     Present(window);
+    DescribeFieldsIfChanged(window);
     if (milliseconds > 0) {
         emscripten_sleep(static_cast<unsigned>(milliseconds));
     }

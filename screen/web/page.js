@@ -32,6 +32,7 @@ Module.page = (function () {
 
   const canvas = document.getElementById('picture');
   const keys = document.getElementById('keys');
+  const fields = document.getElementById('fields');
   const context = canvas.getContext('2d', {alpha: false});
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d');
@@ -278,6 +279,7 @@ Module.page = (function () {
   return {
     open: function (title, limit) {
       document.title = title;
+      fields.setAttribute('aria-label', title);
       pasteLimit = limit;
       pushSurface();
       pushFocus();
@@ -369,6 +371,30 @@ Module.page = (function () {
       });
     },
 
+    // The program's fields as read-only fields of the page; the one keys go
+    // to has the focus, unless the number keyboard's field or the page's
+    // end holds it.
+    describeField: function (index, name, text) {
+      let field = document.getElementById('field-' + index);
+      if (field === null) {
+        field = document.createElement('input');
+        field.id = 'field-' + index;
+        field.readOnly = true;
+        field.tabIndex = -1;
+        fields.append(field);
+      }
+      field.setAttribute('aria-label', name);
+      field.value = text;
+    },
+
+    describeSelection: function (index) {
+      const field = document.getElementById('field-' + index);
+      const active = document.activeElement;
+      if (field !== null && (active === null || active === document.body || fields.contains(active))) {
+        field.focus({preventScroll: true});
+      }
+    },
+
     toggleFullScreen: function () {
       if (document.fullscreenElement) {
         document.exitFullscreen().catch(function () {});
@@ -398,6 +424,7 @@ Module.page = (function () {
       }
       keys.blur();
       canvas.hidden = true;
+      fields.hidden = true;
       document.getElementById('ended').hidden = false;
       document.getElementById('again').focus();
     },

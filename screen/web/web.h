@@ -33,13 +33,9 @@ struct PageEvent {
     std::string text;
 };
 
-// The numbers of a key event.
+// The numbers of a key event: the modifier bits of key_reading.h and the
+// stamp.
 enum KeyNumber { KEY_MODIFIERS, KEY_STAMP };
-constexpr int SHIFT_HELD = 1;
-constexpr int CONTROL_HELD = 2;
-constexpr int ALT_HELD = 4;
-constexpr int NUM_LOCK_ON = 8;
-constexpr int REPEATING = 16;
 
 // The numbers of a pointer event: device pixels from the page's top left.
 enum PointerNumber {
@@ -81,6 +77,9 @@ void WriteClipboard(ScreenWindow& window, const std::string& utf8, unsigned long
 void HandleSurface(ScreenWindow& window, const PageEvent& event);
 void Present(ScreenWindow& window);
 const Placement& PicturePlacement();
+
+// fields.cpp
+void DescribeFieldsIfChanged(ScreenWindow& window);
 
 // page.cpp
 void ToggleFullScreen();

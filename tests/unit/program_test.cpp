@@ -74,3 +74,36 @@ TEST_F(ProgramDeathTest, LookalikesOfQuitKeysAreNotQuitKeys) {
 #endif
 
 }  // namespace
+
+// What a screen reader is told is what the boxes show, and a change is
+// flagged only when something of it is new.
+TEST_F(ProgramTest, DescribesEachFieldAsItsBoxShowsIt) {
+    const ReadableView& view = MemoryWindow().window->readable;
+    const auto expectShown = [&](int selectedField) {
+        ASSERT_EQ(view.fieldCount, FIELD_COUNT);
+        for (int field = 1; field <= FIELD_COUNT; ++field) {
+            EXPECT_EQ(std::string(view.fields[field - 1].text), BoxText(field)) << field;
+        }
+        EXPECT_EQ(view.selected, selectedField - 1);
+    };
+    Pass();
+    expectShown(FIELD_WIDTH);
+    EXPECT_EQ(std::string(view.fields[0].name), "Width");
+    EXPECT_EQ(std::string(view.fields[1].name), "Height");
+    EXPECT_EQ(std::string(view.fields[2].name), "Ratio W");
+    EXPECT_EQ(std::string(view.fields[3].name), "Ratio H");
+    Type("1920\t\t16\t9");
+    expectShown(FIELD_RATIO_H);
+    EXPECT_EQ(std::string(view.fields[1].text), "1080");
+
+    MemoryWindow().window->readable.changed = false;
+    Pass();
+    EXPECT_FALSE(view.changed);
+    Select(FIELD_HEIGHT);
+    EXPECT_TRUE(view.changed);
+    expectShown(FIELD_HEIGHT);
+    MemoryWindow().window->readable.changed = false;
+    Key("\t");
+    EXPECT_TRUE(view.changed);
+    expectShown(FIELD_RATIO_W);
+}

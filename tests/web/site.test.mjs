@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
 import {
-  desktopPicture, openPage, pagePoint, PATIENCE_MS, serveSite, startBrowser, waitForPicture,
+  canvas, desktopPicture, openPage, pagePoint, PATIENCE_MS, serveSite, startBrowser, waitForPicture,
 } from './support.mjs';
 
 const WORKED_EXAMPLE = ['1920', '\t\t', '16', '\t', '9'];
@@ -97,6 +97,41 @@ describe('the page', () => {
     await waitForPicture(page, desktopPicture('7', `@${HEIGHT_BOX}`, '3'));
   });
 
+  // The calculator reads the button as a level, so a button the page still
+  // counts as held over a box would select it on every pass: a key typed
+  // after shows which box it went to.
+  test('while the page is inactive the pointer reads as outside, a button held over a box too',
+       async () => {
+    const page = await open();
+    await waitForPicture(page, first);
+    const other = await browser.newPage();
+    await waitFor(page, () => !document.hasFocus() || document.visibilityState !== 'visible');
+    const point = await pagePoint(page, ...HEIGHT_BOX);
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchMouseEvent',
+                       {type: 'mouseMoved', x: point.x, y: point.y, button: 'left', buttons: 1});
+    await typeSteps(page, ['7']);
+    await waitForPicture(page, desktopPicture('7'), canvas);
+    await session.detach();
+    await other.close();
+  });
+
+  // As when a window put over the page takes the pointer from it.
+  test('a pointer that left the page over a box, its button held, reads as outside', async () => {
+    const page = await open();
+    await waitForPicture(page, first);
+    const point = await pagePoint(page, ...HEIGHT_BOX);
+    await page.mouse.move(point.x, point.y);
+    await page.evaluate(({x, y}) => {
+      document.dispatchEvent(new PointerEvent('pointerout', {
+        clientX: x, clientY: y, button: -1, buttons: 1, pointerType: 'mouse', relatedTarget: null,
+        bubbles: true,
+      }));
+    }, point);
+    await typeSteps(page, ['7']);
+    await waitForPicture(page, desktopPicture('7'));
+  });
+
   test('a tap selects the box and brings up the number keyboard, which types', async () => {
     const page = await open({width: 400, height: 700, deviceScaleFactor: 2, isMobile: true,
                              hasTouch: true});
@@ -107,6 +142,49 @@ describe('the page', () => {
                               document.activeElement.inputMode === 'decimal');
     await page.keyboard.sendCharacter('4');
     await waitForPicture(page, desktopPicture(`@${RATIO_W_BOX}`, '4'));
+  });
+
+  // The read-only fields of the accessibility tree, by name: their values
+  // and which one has the focus.
+  async function readFields(session) {
+    const {nodes} = await session.send('Accessibility.getFullAXTree');
+    const property = (node, name) => node.properties?.find((each) => each.name === name)?.value.value;
+    return nodes.filter((node) => !node.ignored && node.role?.value === 'textbox')
+        .map((node) => ({name: node.name?.value, value: node.value?.value ?? '',
+                         readonly: property(node, 'readonly') === true,
+                         focused: property(node, 'focused') === true}));
+  }
+
+  async function waitForFields(session, values, focusedName) {
+    const expected = ['Width', 'Height', 'Ratio W', 'Ratio H'].map((name, i) => ({
+      name, value: values[i], readonly: true, focused: name === focusedName,
+    }));
+    const deadline = Date.now() + PATIENCE_MS;
+    let fields = [];
+    while (Date.now() < deadline) {
+      fields = await readFields(session);
+      if (JSON.stringify(fields) === JSON.stringify(expected)) {
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepEqual(fields, expected);
+  }
+
+  test('screen readers find the four boxes as read-only fields, the selected one focused',
+       async () => {
+    const page = await open();
+    const session = await page.createCDPSession();
+    await waitForPicture(page, first);
+    await waitForFields(session, ['', '1', '', ''], 'Width');
+    await typeSteps(page, WORKED_EXAMPLE);
+    await waitForFields(session, ['1920', '1080', '16', '9'], 'Ratio H');
+    await typeSteps(page, ['\t']);
+    await waitForFields(session, ['1920', '1080', '16', '9'], 'Width');
+    await clickAt(page, HEIGHT_BOX);
+    await waitForFields(session, ['2', '', '16', '9'], 'Height');
+    await waitForPicture(page, desktopPicture(...WORKED_EXAMPLE, '\t', `@${HEIGHT_BOX}`));
+    await session.detach();
   });
 
   test('Ctrl+C puts the size on the clipboard through the copy event', async () => {

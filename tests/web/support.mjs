@@ -29,8 +29,9 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the site as a static host does; `requests` lists every path asked.
-export async function serveSite() {
+// Serves the site (or the files in `root`) as a static host does;
+// `requests` lists every path asked.
+export async function serveSite(root = SITE) {
   const requests = [];
   const server = http.createServer((request, response) => {
     let file = new URL(request.url, 'http://host').pathname;
@@ -38,7 +39,7 @@ export async function serveSite() {
     if (file.endsWith('/')) {
       file += 'index.html';
     }
-    const full = path.join(SITE, path.normalize(file));
+    const full = path.join(root, path.normalize(file));
     fs.readFile(full, (error, data) => {
       if (error) {
         response.writeHead(404);
@@ -208,19 +209,35 @@ export async function screen(page) {
   return decodePng(Buffer.from(await page.screenshot({type: 'png', captureBeyondViewport: false})));
 }
 
-// Waits until the screen shows `expected` where the page's size puts it.
-export async function waitForPicture(page, expected) {
+// What the program drew on the canvas, read in the page: unlike the screen,
+// there even while the page is hidden and draws no frames.
+export async function canvas(page) {
+  const {width, height, bytes} = await page.evaluate(() => {
+    const picture = document.getElementById('picture');
+    const data = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+    return {width: picture.width, height: picture.height, bytes: Array.from(data)};
+  });
+  const pixels = new Uint32Array(width * height);
+  for (let i = 0; i < pixels.length; ++i) {
+    pixels[i] = (bytes[i * 4] << 16) | (bytes[i * 4 + 1] << 8) | bytes[i * 4 + 2];
+  }
+  return {width, height, pixels};
+}
+
+// Waits until the screen (or what `read` reads) shows `expected` where the
+// page's size puts it.
+export async function waitForPicture(page, expected, read = screen) {
   const deadline = Date.now() + PATIENCE_MS;
   let difference = 'nothing compared';
   while (Date.now() < deadline) {
-    const shot = await screen(page);
+    const shot = await read(page);
     difference = screenDifference(shot, expected, expectedPlacement(shot.width, shot.height));
     if (difference === null) {
       return;
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  throw new Error(`the screen never showed the picture: ${difference}`);
+  throw new Error(`the picture never showed: ${difference}`);
 }
 
 // The CSS pixel at the middle of picture pixel (x, y), for the mouse and
