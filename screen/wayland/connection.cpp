@@ -11,6 +11,7 @@
 #include "../backend.h"
 #include "../posix/close_signal.h"
 #include "../posix/readable_wait.h"
+#include "../posix/screen_readers.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
@@ -227,6 +228,7 @@ void HandleMessagesUntil(long long deadline) {
         if (client.presentation.shown != nullptr) {
             CompilePendingKeymap();
         }
+        ServeScreenReadersOnWayland();
         if (now >= deadline) {
             return;
         }
@@ -244,6 +246,7 @@ void HandleMessagesUntil(long long deadline) {
         watched.display = wl_display_get_fd(client.display);
         watched.closeSignal = CloseSignalFd();
         watched.paste = PasteFd();
+        WatchScreenReaders(watched);
         const ReadableDescriptors readable = WaitUntilReadable(watched, wake);
         if (!readable.display) {
             wl_display_cancel_read(client.display);
@@ -351,6 +354,7 @@ void Close(ScreenWindow& /*window*/) {
     ReleasePointer();
     DestroyToplevel();
     DestroySurface();
+    StopFollowingScreenReaders();
     wl_display_roundtrip(client.display);
     Disconnect();
 }

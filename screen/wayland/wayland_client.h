@@ -168,6 +168,7 @@ struct WaylandClient {
     Clipboard clipboard;
     Shell shell;
     Presentation presentation;
+    bool followingReaders = false;  // asked once the first picture is out
 };
 
 extern WaylandClient client;
@@ -229,5 +230,10 @@ void PresentIfNeeded();
 // Surface coordinates to buffer pixels.
 int SurfaceToBuffer(double coordinate);
 void DestroySurface();
+
+// readers.cpp
+// Whether a screen reader is on, asked once the first picture is out, and
+// the room served while one is.
+void ServeScreenReadersOnWayland();
 
 }  // namespace wayland
