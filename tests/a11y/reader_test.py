@@ -121,11 +121,51 @@ class SwayDisplay:
 display = XDisplay() if display_kind == "x11" else SwayDisplay()
 
 
-def start_accessibility_bus(enabled):
+def start_accessibility_bus(enabled, registry=True):
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
            "--a11y=" + ("1" if enabled else "0")])
     wait_for(display.bus_up, "the accessibility bus")
-    start(["/usr/libexec/at-spi2-registryd"])
+    if registry:
+        start(["/usr/libexec/at-spi2-registryd"])
+
+
+class DeafRegistry:
+    """Holds the registry's name on the accessibility bus and answers
+    nothing: the calls it gets are kept, never replied to."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.calls = []
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                    "GetAddress", None, GLib.VariantType("(s)"),
+                                    Gio.DBusCallFlags.NONE, -1).unpack()[0]
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        self.bus = Gio.DBusConnection.new_for_address_sync(address, flags)
+        self.bus.add_filter(self.keep)
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "RequestName",
+                           GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)),
+                           None, Gio.DBusCallFlags.NONE, -1)
+
+    def keep(self, bus, message, incoming):
+        from gi.repository import Gio
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            self.calls.append((message.get_sender(), message.get_member()))
+            return None
+        return message
+
+    def caller(self, member):
+        return next((sender for sender, called in self.calls if called == member), None)
+
+    # A field's text, asked of the program itself.
+    def text_of(self, program, field):
+        from gi.repository import Gio, GLib
+        return self.bus.call_sync(program, "/org/a11y/atspi/accessible/field%d" % field,
+                                  "org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)),
+                                  GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE,
+                                  PATIENCE_S * 1000).unpack()[0]
 
 
 def set_enabled(enabled):
@@ -273,6 +313,33 @@ def case_set_text_contents():
     wait_for(lambda: text_of(field_named(app, "Height")) == "5", "the height 5 for 20 at 4:1")
 
 
+def case_keys_handed_on():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    application()
+    heard = []
+    pyatspi.Registry.registerKeystrokeListener(
+        lambda event: heard.append((event.type, event.event_string)) and False)
+    type_text("12")
+    press("Tab")
+    wait_for(lambda: [text for _, text in heard] == ["1", "2", "Tab"], "1, 2 and Tab heard")
+    assert all(kind == pyatspi.KEY_PRESSED_EVENT for kind, _ in heard), heard
+
+
+# Keys go to a registry that never answers: the window goes on taking them
+# and answering what it is asked.
+def case_deaf_registry():
+    start_accessibility_bus(True, registry=False)
+    registry = DeafRegistry()
+    launch()
+    program = wait_for(lambda: registry.caller("Embed"), "the program registering")
+    type_text("1280")
+    wait_for(lambda: registry.text_of(program, 0) == "1280", "Width showing 1280")
+    wait_for(lambda: len([1 for _, called in registry.calls
+                          if called == "NotifyListenersSync"]) == 4, "four keys handed on")
+
+
 def case_reader_switched_on_later():
     start_accessibility_bus(False)
     pid = launch()
@@ -300,6 +367,8 @@ CASES = {
     "tab_moves_focus": case_tab_moves_focus,
     "typed_width_changes_height": case_typed_width_changes_height,
     "set_text_contents": case_set_text_contents,
+    "keys_handed_on": case_keys_handed_on,
+    "deaf_registry": case_deaf_registry,
     "reader_switched_on_later": case_reader_switched_on_later,
     "no_reader": case_no_reader,
 }
