@@ -51,12 +51,25 @@ void Type(ScreenWindow& window, const SymbolCharacter& typed, KeyComposer* compo
     QueueTypedCodePoint(window, typed.character);
 }
 
+// Every press, whatever it does here: a reader echoes it, or takes it for
+// a key of its own.
+void Hear(ScreenWindow& window, const PressedKey& press, const SymbolCharacter& active) {
+    HeardKey& heard = window.heard.keys[window.heard.count % HEARD_KEY_LIMIT];
+    heard.symbol = press.typed.symbol != key_symbol::NONE ? press.typed.symbol : active.symbol;
+    heard.character = press.typed.character;
+    heard.modifiers =
+        (press.modifiers.shift ? HEARD_SHIFT : 0) | (press.modifiers.control ? HEARD_CONTROL : 0) |
+        (press.modifiers.alt ? HEARD_ALT : 0) | (press.modifiers.numLock ? HEARD_NUM_LOCK : 0);
+    ++window.heard.count;
+}
+
 }  // namespace
 
 KeyAction FeedKeyPress(ScreenWindow& window, const PressedKey& press, KeyComposer* composer) {
     const SymbolCharacter active = press.activeGroup >= 0 && press.activeGroup < press.groupCount
                                        ? press.groups[press.activeGroup]
                                        : SymbolCharacter{};
+    Hear(window, press, active);
     // Ctrl with Alt is AltGr where a keyboard sends it so, which types.
     const bool shortcut = press.modifiers.control && !press.modifiers.alt;
     const KeyTranslation translation =

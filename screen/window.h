@@ -8,6 +8,7 @@
 // by the other.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "key_queue.h"
@@ -52,6 +53,28 @@ struct ReadableView {
     ReadableField fields[READABLE_FIELD_LIMIT];
 };
 
+// The keys pressed, as a screen reader hears them: a ring the funnel
+// writes each press into and the readers' room reads on from where it
+// stopped, whose oldest keys a room that fell behind misses.
+constexpr int HEARD_KEY_LIMIT = 16;
+// The modifiers held, in the bits the X protocol gives them, which the
+// readers' bus takes too.
+enum HeardModifier : int {
+    HEARD_SHIFT = 1 << 0,
+    HEARD_CONTROL = 1 << 2,
+    HEARD_ALT = 1 << 3,
+    HEARD_NUM_LOCK = 1 << 4,
+};
+struct HeardKey {
+    uint32_t symbol = 0;     // the key symbol it gives with the modifiers held
+    char32_t character = 0;  // what it types; 0 for none
+    int modifiers = 0;       // HeardModifier bits
+};
+struct HeardKeys {
+    unsigned long count = 0;  // ever heard: the latest is at (count - 1) % HEARD_KEY_LIMIT
+    HeardKey keys[HEARD_KEY_LIMIT];
+};
+
 struct ScreenWindow {
     std::string title;  // UTF-8
     int scale = 0;      // requested by the user; 0 lets the desktop decide
@@ -64,6 +87,7 @@ struct ScreenWindow {
     PendingPress press;
     PendingPaste paste;
     ReadableView readable;
+    HeardKeys heard;
 };
 
 // What every backend feeds the runtime through.

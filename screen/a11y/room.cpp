@@ -5,6 +5,7 @@
 // what changed since the last serve is told as events, and what a reader
 // asks of a field goes in as a click and typed keys.
 #include <systemd/sd-bus.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,13 @@ constexpr char REGISTRY_SERVICE[] = "org.a11y.atspi.Registry";
 constexpr char EVENT_OBJECT[] = "org.a11y.atspi.Event.Object";
 constexpr char EVENT_WINDOW[] = "org.a11y.atspi.Event.Window";
 constexpr int PROCESS_LIMIT = 64;  // messages a serve answers at most
+constexpr char CONTROLLER_PATH[] = "/org/a11y/atspi/registry/deviceeventcontroller";
+constexpr char CONTROLLER_INTERFACE[] = "org.a11y.atspi.DeviceEventController";
+constexpr uint32_t KEY_PRESSED_EVENT = 0;
+// How long a serve waits for the registry to hand its keys to the readers'
+// listeners, answering what they ask meanwhile; a registry that let that
+// pass is not waited for again until it answers.
+constexpr long long KEY_PATIENCE_NS = 100000000;
 
 // The roles and states as the accessibility bus numbers them.
 constexpr uint32_t ROLE_FRAME = 23;
@@ -65,6 +73,11 @@ struct Room {
     bool told = false;
     ReadableView toldView;
     bool toldActive = false;
+    // The keys handed on so far, by the window's count of them.
+    bool listening = false;
+    unsigned long keysHandedOn = 0;
+    int keysUnanswered = 0;
+    bool registryDeaf = false;
 };
 
 Room room;
@@ -846,6 +859,79 @@ void TellChanges() {
     room.toldView = view;
 }
 
+// Keys
+
+int HandleKeyHandedOn(sd_bus_message* /*reply*/, void* /*userdata*/, sd_bus_error* /*error*/) {
+    --room.keysUnanswered;
+    room.registryDeaf = false;
+    return 0;
+}
+
+// A character as it is typed, any other key by its symbol's name.
+std::string KeyString(const HeardKey& key) {
+    std::string text;
+    if (key.character >= 0x20) {
+        AppendUtf8(text, key.character);
+        return text;
+    }
+    char name[64] = {};
+    xkb_keysym_get_name(key.symbol, name, sizeof(name));
+    return name;
+}
+
+void HandOn(const HeardKey& key) {
+    sd_bus_message* call = nullptr;
+    const std::string text = KeyString(key);
+    const auto milliseconds = static_cast<uint32_t>(MonotonicNow() / 1000000);
+    int r = sd_bus_message_new_method_call(room.bus, &call, REGISTRY_SERVICE, CONTROLLER_PATH,
+                                           CONTROLLER_INTERFACE, "NotifyListenersSync");
+    if (r >= 0) {
+        r = sd_bus_message_append(
+            call, "(uinnisb)", KEY_PRESSED_EVENT, static_cast<int32_t>(key.symbol), int16_t{0},
+            static_cast<int16_t>(key.modifiers), static_cast<int32_t>(milliseconds), text.c_str(),
+            key.character >= 0x20);
+    }
+    if (r >= 0 && sd_bus_call_async(room.bus, nullptr, call, HandleKeyHandedOn, nullptr, 0) >= 0) {
+        ++room.keysUnanswered;
+    }
+    sd_bus_message_unref(call);
+}
+
+// Answers what comes until the registry has answered for every key, or
+// for as long as it is given.
+void AwaitKeysHandedOn() {
+    const long long deadline = MonotonicNow() + KEY_PATIENCE_NS;
+    while (room.keysUnanswered > 0) {
+        const long long left = deadline - MonotonicNow();
+        if (left <= 0) {
+            room.registryDeaf = true;
+            return;
+        }
+        if (sd_bus_process(room.bus, nullptr) == 0) {
+            sd_bus_wait(room.bus, static_cast<uint64_t>(left / 1000));
+        }
+    }
+}
+
+// Each key pressed since the last serve goes to the registry, which hands
+// it to the readers' listeners: one may echo it, or take it for its own.
+void HandOnKeys() {
+    const HeardKeys& heard = room.window->heard;
+    if (!room.listening) {
+        room.listening = true;
+        room.keysHandedOn = heard.count;
+    }
+    if (heard.count - room.keysHandedOn > HEARD_KEY_LIMIT) {
+        room.keysHandedOn = heard.count - HEARD_KEY_LIMIT;
+    }
+    for (; room.keysHandedOn != heard.count; ++room.keysHandedOn) {
+        HandOn(heard.keys[room.keysHandedOn % HEARD_KEY_LIMIT]);
+    }
+    if (!room.registryDeaf) {
+        AwaitKeysHandedOn();
+    }
+}
+
 int HandleEmbedded(sd_bus_message* reply, void* /*userdata*/, sd_bus_error* /*error*/) {
     const char* name = nullptr;
     const char* path = nullptr;
@@ -913,6 +999,7 @@ void Serve(ScreenWindow& window, const ReaderFrame& frame) {
     room.frame = frame;
     Process();
     Embed();
+    HandOnKeys();
     TellChanges();
     Process();
     room.window = nullptr;

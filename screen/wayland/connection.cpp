@@ -11,6 +11,7 @@
 #include "../backend.h"
 #include "../posix/close_signal.h"
 #include "../posix/readable_wait.h"
+#include "../posix/screen_readers.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland_client.h"
@@ -305,6 +306,7 @@ void HandleMessagesUntil(long long deadline) {
         if (client.presentation.shown != nullptr) {
             CompilePendingKeymap();
         }
+        ServeScreenReadersOnWayland();
         if (now >= deadline) {
             return;
         }
@@ -322,6 +324,7 @@ void HandleMessagesUntil(long long deadline) {
         watched.display = wl_display_get_fd(client.display);
         watched.closeSignal = CloseSignalFd();
         watched.paste = PasteFd();
+        WatchScreenReaders(watched);
         const ReadableDescriptors readable = WaitUntilReadable(watched, wake);
         if (!readable.display) {
             wl_display_cancel_read(client.display);
@@ -477,6 +480,7 @@ void WriteClipboard(ScreenWindow& /*window*/, const std::string& utf8, unsigned 
 
 void Close(ScreenWindow& /*window*/) {
     DestroyWindow();
+    StopFollowingScreenReaders();
     EndAtOnceOnSignal(true);
     RoundTrip(MonotonicNow() + CLOSE_PATIENCE_NS);
     EndAtOnceOnSignal(false);

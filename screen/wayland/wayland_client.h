@@ -173,6 +173,7 @@ struct WaylandClient {
     Clipboard clipboard;
     Shell shell;
     Presentation presentation;
+    bool followingReaders = false;  // asked once the first picture is out
 };
 
 extern WaylandClient client;
@@ -234,5 +235,10 @@ void PresentIfNeeded();
 // Surface coordinates to buffer pixels.
 int SurfaceToBuffer(double coordinate);
 void DestroySurface();
+
+// readers.cpp
+// Whether a screen reader is on, asked once the first picture is out, and
+// the room served while one is.
+void ServeScreenReadersOnWayland();
 
 }  // namespace wayland

@@ -1,8 +1,10 @@
 """What a screen reader reads of the program, through the accessibility bus
 and pyatspi, the readers' own library: each case in a private D-Bus session
-(run_case.sh), with a private Xvfb and accessibility bus of its own.
+(run_case.sh), with a private display and accessibility bus of its own: an
+Xvfb, or a headless sway through its driver.
 
-    reader_test.py PROGRAM CASE
+    reader_test.py x11 PROGRAM CASE
+    reader_test.py wayland PROGRAM CASE SWAY_DRIVER
 """
 
 import os
@@ -13,8 +15,9 @@ import time
 
 PATIENCE_S = 20  # a bound on a hang, never a speed target
 
-program = sys.argv[1]
-case = sys.argv[2]
+display_kind = sys.argv[1]
+program = sys.argv[2]
+case = sys.argv[3]
 children = []
 
 
@@ -35,31 +38,134 @@ def wait_for(condition, what):
     raise AssertionError("never came: " + what)
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    # Without -noreset the server resets as its last client leaves, and the
-    # bus's address on the root window goes with it.
-    start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-           "-screen", "0", "1024x768x24"], pass_fds=[write_end],
-          stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        part = os.read(read_end, 16)
-        if not part:
-            raise AssertionError("Xvfb did not start")
-        number += part
-    os.close(read_end)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
+class XDisplay:
+    """A private Xvfb; keys through xdotool."""
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        # Without -noreset the server resets as its last client leaves, and
+        # the bus's address on the root window goes with it.
+        start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+               "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+              stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            part = os.read(read_end, 16)
+            if not part:
+                raise AssertionError("Xvfb did not start")
+            number += part
+        os.close(read_end)
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+
+    def bus_up(self):
+        return subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True,
+                              text=True).stdout.find("unix:") >= 0
+
+    # The program's process id once its window is there, and the window's size.
+    def launch(self):
+        child = start([program])
+        wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(child.pid)],
+                                        capture_output=True).returncode == 0, "the window")
+        return child.pid, (320, 240)
+
+    def press(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+
+    def stop(self):
+        pass
 
 
-def start_accessibility_bus(enabled):
+class SwayDisplay:
+    """A private headless sway and the program in it, through the driver."""
+
+    def start(self):
+        self.driver = start([sys.argv[4]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            text=True)
+
+    def ask(self, line):
+        self.driver.stdin.write(line + "\n")
+        self.driver.stdin.flush()
+        return self.driver.stdout.readline().split()
+
+    # No window property names the bus here: the launcher owns its name on
+    # the session bus. Asked of the session bus itself, which would start a
+    # launcher of its own for a call to the name.
+    def bus_up(self):
+        return subprocess.run(["dbus-send", "--session", "--print-reply",
+                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                              capture_output=True, text=True).stdout.find("true") >= 0
+
+    def launch(self):
+        answer = self.ask("launch")
+        assert answer[:1] == ["launched"], " ".join(answer)
+        return int(answer[1]), (int(answer[2]), int(answer[3]))
+
+    def press(self, *keys):
+        for key in keys:
+            assert self.ask("key " + key) == ["done"]
+
+    def type_text(self, text):
+        assert self.ask("type " + text) == ["done"]
+
+    # The driver ends the program and the compositor as its input ends.
+    def stop(self):
+        self.driver.stdin.close()
+        self.driver.wait(timeout=30)
+
+
+display = XDisplay() if display_kind == "x11" else SwayDisplay()
+
+
+def start_accessibility_bus(enabled, registry=True):
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately",
            "--a11y=" + ("1" if enabled else "0")])
-    wait_for(lambda: subprocess.run(
-        ["xprop", "-root", "AT_SPI_BUS"], capture_output=True,
-        text=True).stdout.find("unix:") >= 0, "the accessibility bus")
-    start(["/usr/libexec/at-spi2-registryd"])
+    wait_for(display.bus_up, "the accessibility bus")
+    if registry:
+        start(["/usr/libexec/at-spi2-registryd"])
+
+
+class DeafRegistry:
+    """Holds the registry's name on the accessibility bus and answers
+    nothing: the calls it gets are kept, never replied to."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.calls = []
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                    "GetAddress", None, GLib.VariantType("(s)"),
+                                    Gio.DBusCallFlags.NONE, -1).unpack()[0]
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        self.bus = Gio.DBusConnection.new_for_address_sync(address, flags)
+        self.bus.add_filter(self.keep)
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "RequestName",
+                           GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)),
+                           None, Gio.DBusCallFlags.NONE, -1)
+
+    def keep(self, bus, message, incoming):
+        from gi.repository import Gio
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            self.calls.append((message.get_sender(), message.get_member()))
+            return None
+        return message
+
+    def caller(self, member):
+        return next((sender for sender, called in self.calls if called == member), None)
+
+    # A field's text, asked of the program itself.
+    def text_of(self, program, field):
+        from gi.repository import Gio, GLib
+        return self.bus.call_sync(program, "/org/a11y/atspi/accessible/field%d" % field,
+                                  "org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)),
+                                  GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE,
+                                  PATIENCE_S * 1000).unpack()[0]
 
 
 def set_enabled(enabled):
@@ -71,23 +177,20 @@ def set_enabled(enabled):
 
 
 def launch():
-    child = start([program])
-    wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(child.pid)],
-                                    capture_output=True).returncode == 0, "the window")
-    return child
+    return display.launch()[0]
 
 
-def mapped_room(child):
-    with open("/proc/%d/maps" % child.pid) as maps:
+def mapped_room(pid):
+    with open("/proc/%d/maps" % pid) as maps:
         return "kestrum-a11y.so" in maps.read()
 
 
 def press(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
+    display.press(*keys)
 
 
 def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    display.type_text(text)
 
 
 pyatspi = None
@@ -146,7 +249,7 @@ def event_came(kind, source_name, check=lambda event: True):
 
 def case_tree():
     start_accessibility_bus(True)
-    child = launch()
+    _, size = display.launch()
     connect_reader()
     app = application()
     assert app.getRole() == pyatspi.ROLE_APPLICATION
@@ -154,7 +257,7 @@ def case_tree():
     assert frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName()
     assert frame.name == "Oru\u2019s Kestrum", frame.name
     extents = frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-    assert (extents.width, extents.height) == (320, 240), extents
+    assert (extents.width, extents.height) == size, (extents, size)
     assert [f.name for f in boxes] == ["Width", "Height", "Ratio W", "Ratio H"]
     assert all(f.getRole() == pyatspi.ROLE_ENTRY for f in boxes), [f.getRoleName() for f in boxes]
     assert [text_of(f) for f in boxes] == ["", "1", "", ""], [text_of(f) for f in boxes]
@@ -163,7 +266,6 @@ def case_tree():
     assert boxes[0].getState().contains(pyatspi.STATE_EDITABLE)
     height = boxes[1].queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     assert (height.x, height.y, height.width, height.height) == (80, 48, 57, 17), height
-    return child
 
 
 def case_tab_moves_focus():
@@ -211,26 +313,53 @@ def case_set_text_contents():
     wait_for(lambda: text_of(field_named(app, "Height")) == "5", "the height 5 for 20 at 4:1")
 
 
+def case_keys_handed_on():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    application()
+    heard = []
+    pyatspi.Registry.registerKeystrokeListener(
+        lambda event: heard.append((event.type, event.event_string)) and False)
+    type_text("12")
+    press("Tab")
+    wait_for(lambda: [text for _, text in heard] == ["1", "2", "Tab"], "1, 2 and Tab heard")
+    assert all(kind == pyatspi.KEY_PRESSED_EVENT for kind, _ in heard), heard
+
+
+# Keys go to a registry that never answers: the window goes on taking them
+# and answering what it is asked.
+def case_deaf_registry():
+    start_accessibility_bus(True, registry=False)
+    registry = DeafRegistry()
+    launch()
+    program = wait_for(lambda: registry.caller("Embed"), "the program registering")
+    type_text("1280")
+    wait_for(lambda: registry.text_of(program, 0) == "1280", "Width showing 1280")
+    wait_for(lambda: len([1 for _, called in registry.calls
+                          if called == "NotifyListenersSync"]) == 4, "four keys handed on")
+
+
 def case_reader_switched_on_later():
     start_accessibility_bus(False)
-    child = launch()
+    pid = launch()
     time.sleep(0.5)  # a few hundred passes with the bus up and no reader
-    assert not mapped_room(child), "the room loaded without a reader"
+    assert not mapped_room(pid), "the room loaded without a reader"
     set_enabled(True)
-    wait_for(lambda: mapped_room(child), "the room loaded once a reader is on")
+    wait_for(lambda: mapped_room(pid), "the room loaded once a reader is on")
     connect_reader()
     app = application()
     assert [f.name for f in fields(app)[1]] == ["Width", "Height", "Ratio W", "Ratio H"]
     set_enabled(False)
-    wait_for(lambda: not mapped_room(child), "the room unloaded once no reader is on")
+    wait_for(lambda: not mapped_room(pid), "the room unloaded once no reader is on")
 
 
 def case_no_reader():
     start_accessibility_bus(False)
-    child = launch()
+    pid = launch()
     type_text("12")
     time.sleep(0.5)
-    assert not mapped_room(child), "the room loaded without a reader"
+    assert not mapped_room(pid), "the room loaded without a reader"
 
 
 CASES = {
@@ -238,15 +367,23 @@ CASES = {
     "tab_moves_focus": case_tab_moves_focus,
     "typed_width_changes_height": case_typed_width_changes_height,
     "set_text_contents": case_set_text_contents,
+    "keys_handed_on": case_keys_handed_on,
+    "deaf_registry": case_deaf_registry,
     "reader_switched_on_later": case_reader_switched_on_later,
     "no_reader": case_no_reader,
 }
 
+# The accessibility bus's socket lies in the runtime directory, and where no
+# X display names it, under one name there: a directory each keeps cases
+# run side by side apart.
+runtime_dir = tempfile.TemporaryDirectory()
+os.environ["XDG_RUNTIME_DIR"] = runtime_dir.name
 try:
-    start_xvfb()
+    display.start()
     CASES[case]()
     print("passed:", case)
 finally:
+    display.stop()
     for child in reversed(children):
         child.terminate()
     for child in reversed(children):

@@ -248,4 +248,34 @@ TEST_F(KeyFunnel, TheKeysStampGoesWithTheClipboardRequests) {
     EXPECT_EQ(MemoryWindow().clipboardStamp, 0u) << "a poll that found no key has no stamp";
 }
 
+// A reader hears every press, those that type nothing here too, as the
+// symbol it gives with the modifiers held; past the ring's size the oldest
+// are written over.
+TEST_F(KeyFunnel, EveryPressIsHeard) {
+    const HeardKeys& heard = MemoryWindow().window->heard;
+    const unsigned long before = heard.count;
+    const auto nth = [&](unsigned long n) { return heard.keys[(before + n) % HEARD_KEY_LIMIT]; };
+    DeadAcuteComposer composer;
+    const Press presses[] = {
+        DeadAcute(),
+        Typing('e'),
+        WithControl('1'),
+        {{{key_symbol::KEYPAD_UP, 0}}, 0, {key_symbol::KEYPAD_UP, 0}, NumLock(true)}};
+    for (const Press& press : presses) {
+        FeedKeyPress(*MemoryWindow().window, Reported(press), &composer);
+    }
+    ASSERT_EQ(heard.count - before, 4u);
+    EXPECT_EQ(nth(0).symbol, DeadAcute().typed.symbol);
+    EXPECT_EQ(nth(1).character, U'e');
+    EXPECT_EQ(nth(2).symbol, static_cast<uint32_t>('1'));
+    EXPECT_EQ(nth(2).modifiers, HEARD_CONTROL);
+    EXPECT_EQ(nth(3).symbol, key_symbol::KEYPAD_UP);
+    EXPECT_EQ(nth(3).modifiers, HEARD_SHIFT | HEARD_NUM_LOCK);
+    for (int i = 4; i <= HEARD_KEY_LIMIT; ++i) {
+        FeedKeyPress(*MemoryWindow().window, Reported(Typing('7')), &composer);
+    }
+    EXPECT_EQ(nth(0).character, U'7') << "the oldest written over";
+    EXPECT_EQ(nth(1).character, U'e');
+}
+
 }  // namespace
