@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ constexpr double KEY_P90_MS = 10;
 
 // Targets on Wayland, against the floor client and the sleep loop.
 constexpr double MAPPED_PER_FLOOR = 2;
+// Where the program draws its title bar and the compositor has nothing to do
+// for it, it has less reason to be slower.
+constexpr double MAPPED_PER_FLOOR_WITH_TITLE_BAR = 1.5;
 constexpr double PEAK_PER_FLOOR = 1.5;
 
 // The Width and Height boxes with their frames: where a typed digit shows.
@@ -135,7 +139,6 @@ struct Figures {
     std::vector<double> threads;
     std::vector<double> idlePercent;
     bool sdlMapped = false;
-    bool decorMapped = false;
 };
 
 // A process of the current run.
@@ -184,9 +187,6 @@ void NoteMemoryAndLibraries(const Running& process) {
     process.figures->sdlMapped |= std::any_of(
         libraries.begin(), libraries.end(),
         [](const std::string& path) { return path.find("/libSDL2") != std::string::npos; });
-    process.figures->decorMapped |= std::any_of(
-        libraries.begin(), libraries.end(),
-        [](const std::string& path) { return path.find("/libdecor") != std::string::npos; });
     process.figures->peakMegabytes.push_back(
         static_cast<double>(StatusValue(process.pid, "VmHWM")) / 1024.0);
     process.figures->threads.push_back(static_cast<double>(process.threads));
@@ -371,7 +371,7 @@ void EndRun(const std::vector<Running>& running, pid_t programOnX11) {
 // The median and 90th percentile of `keys` against their targets;
 // `unmeasured` says why there are none, where it is known.
 void PrintKeyRows(const std::string& figure, const std::vector<double>& keys,
-                  const std::string& unmeasured, bool judged, size_t columns) {
+                  const std::string& unmeasured, size_t columns) {
     const std::optional<double> keyMedian = Median(keys);
     const std::optional<double> keyP90 =
         keys.empty() ? std::nullopt : std::optional<double>(Quantile(keys, 0.9));
@@ -382,17 +382,14 @@ void PrintKeyRows(const std::string& figure, const std::vector<double>& keys,
         std::snprintf(p90, sizeof p90, "%.1f", *keyP90);
     }
     const auto verdict = [&](std::optional<double> value, double limit) {
-        return !unmeasured.empty() && !value ? unmeasured
-               : judged || !value            ? Verdict(value, limit)
-                                             : std::string("-");
+        return !unmeasured.empty() && !value ? unmeasured : Verdict(value, limit);
     };
     std::vector<std::string> medianCells(columns, "-");
     std::vector<std::string> p90Cells(columns, "-");
     medianCells[0] = median;
     p90Cells[0] = p90;
-    PrintRow(figure + ", median, ms", medianCells, judged ? "<= 6" : "-",
-             verdict(keyMedian, KEY_MEDIAN_MS));
-    PrintRow(figure + ", p90, ms", p90Cells, judged ? "<= 10" : "-", verdict(keyP90, KEY_P90_MS));
+    PrintRow(figure + ", median, ms", medianCells, "<= 6", verdict(keyMedian, KEY_MEDIAN_MS));
+    PrintRow(figure + ", p90, ms", p90Cells, "<= 10", verdict(keyP90, KEY_P90_MS));
 }
 
 void PrintSdlRow(const Figures& program) {
@@ -448,31 +445,31 @@ void PrintX11Figures(int runs, const Figures& program, const Figures& floor,
              "<= 1.5 x sleep loop's",
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
                              IDLE_PER_SLEEP_LOOP, "sleep loop's"));
-    PrintKeyRows("key to changed pixels", keys, "", true, 4);
+    PrintKeyRows("key to changed pixels", keys, "", 4);
 }
 
 // The first committed buffer is, for the program, the finished panel: it
-// presents nothing before. The targets hold without libdecor; with it the
-// figures are printed alone.
+// presents nothing before. Where the compositor draws no title bar (weston)
+// the program's own is in that commit, and the floor client has none.
 void PrintWaylandFigures(const WaylandRun& wayland, const Figures& sleepLoop) {
     const Figures& program = wayland.program;
     const Figures& floor = wayland.floor;
-    const bool judged = !program.decorMapped;
+    const bool ownTitleBar = std::strcmp(wayland.desktop.Name(), "weston") == 0;
     std::printf(
         "\nOn Wayland (headless %s%s) in the same runs, beside a floor client of our own (one "
         "shared-memory buffer,\nits keymap, a 10 ms loop); times from each client's own protocol "
         "log (WAYLAND_DEBUG=client); key presses: %zu\n\n",
-        wayland.desktop.Name(), judged ? "" : ", the program with libdecor: figures only",
+        wayland.desktop.Name(), ownTitleBar ? ", the program's own title bar" : "",
         wayland.keys.size());
-    const auto target = [&](const char* text) { return judged ? text : "-"; };
     PrintRow("figure",
              {std::string("kestrum, ") + wayland.desktop.Name(), "floor client", "sleep loop"},
              "target", "verdict");
     PrintRow("launch to first commit, ms",
              {Summary(program.committed, "%.1f"), Summary(floor.committed, "%.1f"), "-"},
-             target("<= 2 x the floor's"),
-             RelativeVerdict(Median(program.committed), Median(floor.committed), MAPPED_PER_FLOOR,
-                             "the floor's", judged));
+             ownTitleBar ? "<= 1.5 x the floor's" : "<= 2 x the floor's",
+             RelativeVerdict(Median(program.committed), Median(floor.committed),
+                             ownTitleBar ? MAPPED_PER_FLOOR_WITH_TITLE_BAR : MAPPED_PER_FLOOR,
+                             "the floor's"));
     if (wayland.desktop.CanShowScreen()) {
         PrintRow("launch to panel on screen, ms", {Summary(program.launch, "%.1f"), "-", "-"}, "-",
                  "-");
@@ -480,27 +477,26 @@ void PrintWaylandFigures(const WaylandRun& wayland, const Figures& sleepLoop) {
     PrintRow("peak RSS (VmHWM), MB",
              {Summary(program.peakMegabytes, "%.1f"), Summary(floor.peakMegabytes, "%.1f"),
               Summary(sleepLoop.peakMegabytes, "%.1f")},
-             target("<= 1.5 x the floor's"),
+             "<= 1.5 x the floor's",
              RelativeVerdict(Median(program.peakMegabytes), Median(floor.peakMegabytes),
-                             PEAK_PER_FLOOR, "the floor's", judged));
+                             PEAK_PER_FLOOR, "the floor's"));
     const std::optional<double> libraries = Median(program.libraries);
     PrintRow("libraries mapped",
              {Summary(program.libraries, "%.0f"), Summary(floor.libraries, "%.0f"),
               Summary(sleepLoop.libraries, "%.0f")},
-             target("<= 12"),
-             judged || !libraries ? Verdict(libraries, MAPPED_LIBRARIES) : std::string("-"));
+             "<= 12", Verdict(libraries, MAPPED_LIBRARIES));
     const std::optional<double> threads = Highest(program.threads);
     PrintRow("threads",
              {Summary(program.threads, "%.0f"), Summary(floor.threads, "%.0f"),
               Summary(sleepLoop.threads, "%.0f")},
-             target("1"), judged || !threads ? Verdict(threads, THREADS) : std::string("-"));
+             "1", Verdict(threads, THREADS));
     PrintRow("idle CPU over 10 s, % of a core",
              {Summary(program.idlePercent, "%.2f"), Summary(floor.idlePercent, "%.2f"),
               Summary(sleepLoop.idlePercent, "%.2f")},
-             target("<= 1.5 x sleep loop's"),
+             "<= 1.5 x sleep loop's",
              RelativeVerdict(Median(program.idlePercent), Median(sleepLoop.idlePercent),
-                             IDLE_PER_SLEEP_LOOP, "sleep loop's", judged));
-    PrintKeyRows("key to committed buffer", wayland.keys, wayland.noKeys, judged, 3);
+                             IDLE_PER_SLEEP_LOOP, "sleep loop's"));
+    PrintKeyRows("key to committed buffer", wayland.keys, wayland.noKeys, 3);
 }
 
 }  // namespace

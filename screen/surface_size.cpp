@@ -68,13 +68,18 @@ SurfaceSize SizeSurface(const SurfaceScales& scales) {
         const int factor = scales.userScale > 0 ? scales.userScale : desktopFactor;
         const int width = pictureWidth * factor;
         const int height = pictureHeight * factor;
+        const int titleBar = std::max(scales.titleBarHeight, 0) * factor;
         if (fractional) {
             size.surfaceWidth = SurfaceUnits(width, scale120);
             size.surfaceHeight = SurfaceUnits(height, scale120);
+            size.titleBarSurfaceHeight = SurfaceUnits(titleBar, scale120);
+            size.titleBarBufferHeight = BufferPixels(size.titleBarSurfaceHeight, scale120);
         } else {
             size.bufferScale = outputScale;
             size.surfaceWidth = CeilingDivision(width, outputScale);
             size.surfaceHeight = CeilingDivision(height, outputScale);
+            size.titleBarSurfaceHeight = CeilingDivision(titleBar, outputScale);
+            size.titleBarBufferHeight = size.titleBarSurfaceHeight * outputScale;
         }
     }
     size.bufferWidth = fractional ? BufferPixels(size.surfaceWidth, scale120)

@@ -29,6 +29,9 @@ struct SurfaceScales {
     // Whether a black surface can be laid below the picture in full screen;
     // where not, the picture is centred in a buffer as large as the output.
     bool backdrop = true;
+    // Picture pixels of a title bar of the window's own above the picture,
+    // at the picture's factor; 0 for none. Full screen shows none.
+    int titleBarHeight = 0;
 };
 
 struct SurfaceSize {
@@ -40,6 +43,10 @@ struct SurfaceSize {
     int bufferHeight = 0;
     int bufferScale = 1;  // wl_surface's integer buffer scale; 1 where a viewport maps it
     Placement placement;  // of the picture in the buffer
+    // The title bar's surface above the picture, as wide as it, and its
+    // buffer's rows at the same buffer scale or fractional scale; 0 for none.
+    int titleBarSurfaceHeight = 0;
+    int titleBarBufferHeight = 0;
 };
 
 // Outside full screen, the picture at the user's factor, else the desktop's

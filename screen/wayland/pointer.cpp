@@ -1,5 +1,6 @@
 // The pointer on Wayland: where it is over the picture, its buttons and
-// wheel, and the arrow it shows, from the cursor theme.
+// wheel, and the arrow it shows, from the cursor theme; over the title bar
+// of our own, what it does there.
 #include <linux/input-event-codes.h>
 #include <wayland-cursor.h>
 
@@ -64,11 +65,14 @@ void ShowArrow() {
 
 void HandleEnter(void* /*data*/, wl_pointer* /*pointer*/, uint32_t serial, wl_surface* surface,
                  wl_fixed_t x, wl_fixed_t y) {
-    if (surface != client.presentation.surface) {
-        return;  // a decoration's
+    const bool onBar = surface != nullptr && surface == client.titleBar.surface;
+    if (surface != client.presentation.surface && !onBar) {
+        return;  // the full-screen backdrop's
     }
     pointer.enterSerial = serial;
-    pointer.inside = true;
+    // Over the bar the picture reads the mouse as outside.
+    pointer.inside = !onBar;
+    pointer.overTitleBar = onBar;
     pointer.x = wl_fixed_to_double(x);
     pointer.y = wl_fixed_to_double(y);
     ShowArrow();
@@ -80,12 +84,15 @@ void HandleLeave(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*serial*/,
     if (surface == client.presentation.surface) {
         pointer.inside = false;
         UpdateMouse();
+    } else if (surface != nullptr && surface == client.titleBar.surface) {
+        pointer.overTitleBar = false;
+        client.titleBar.pressed = TitleBarPart::Outside;
     }
 }
 
 void HandleMotion(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*time*/, wl_fixed_t x,
                   wl_fixed_t y) {
-    if (pointer.inside) {
+    if (pointer.inside || pointer.overTitleBar) {
         pointer.x = wl_fixed_to_double(x);
         pointer.y = wl_fixed_to_double(y);
         UpdateMouse();
@@ -107,6 +114,10 @@ int ButtonBit(uint32_t button) {
 
 void HandleButton(void* /*data*/, wl_pointer* /*pointer*/, uint32_t serial, uint32_t /*time*/,
                   uint32_t button, uint32_t state) {
+    if (pointer.overTitleBar) {
+        TitleBarButton(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+        return;
+    }
     if (!pointer.inside) {
         return;
     }

@@ -34,17 +34,6 @@ void HandleBufferRelease(void* data, wl_buffer* /*buffer*/) {
 
 constexpr wl_buffer_listener BUFFER_LISTENER = {HandleBufferRelease};
 
-void DestroyBuffer(Buffer& buffer) {
-    if (buffer.buffer != nullptr) {
-        wl_buffer_destroy(buffer.buffer);
-    }
-    if (buffer.pool != nullptr) {
-        wl_shm_pool_destroy(buffer.pool);
-        munmap(buffer.pixels, buffer.bytes);
-    }
-    buffer = Buffer();
-}
-
 // Shared memory for `bytes`, and the compositor's pool of it.
 bool CreatePool(Buffer& buffer, size_t bytes) {
     DestroyBuffer(buffer);
@@ -66,7 +55,19 @@ bool CreatePool(Buffer& buffer, size_t bytes) {
     return true;
 }
 
-// The buffer at width by height, cut from its pool where that holds it.
+}  // namespace
+
+void DestroyBuffer(Buffer& buffer) {
+    if (buffer.buffer != nullptr) {
+        wl_buffer_destroy(buffer.buffer);
+    }
+    if (buffer.pool != nullptr) {
+        wl_shm_pool_destroy(buffer.pool);
+        munmap(buffer.pixels, buffer.bytes);
+    }
+    buffer = Buffer();
+}
+
 bool ResizeBuffer(Buffer& buffer, int width, int height) {
     const int stride = width * static_cast<int>(sizeof(uint32_t));
     const size_t bytes = static_cast<size_t>(stride) * height;
@@ -84,6 +85,20 @@ bool ResizeBuffer(Buffer& buffer, int width, int height) {
     wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER, &buffer);
     return true;
 }
+
+uint32_t OpaquePixel(uint32_t rgb) {
+    return rgb | OPAQUE;
+}
+
+wl_subcompositor* Subcompositor() {
+    if (client.subcompositor == nullptr && client.subcompositorName != 0) {
+        client.subcompositor = static_cast<wl_subcompositor*>(wl_registry_bind(
+            client.registry, client.subcompositorName, &wl_subcompositor_interface, 1));
+    }
+    return client.subcompositor;
+}
+
+namespace {
 
 // The output of the largest scale among those the window is on, else among
 // all of them; null while none is known.
@@ -137,10 +152,6 @@ void AddToDirtyArea(Buffer& buffer, const Raster& picture) {
     buffer.dirtyTop = std::min(buffer.dirtyTop, picture.changedTop);
     buffer.dirtyRight = std::max(buffer.dirtyRight, picture.changedRight);
     buffer.dirtyBottom = std::max(buffer.dirtyBottom, picture.changedBottom);
-}
-
-uint32_t OpaquePixel(uint32_t rgb) {
-    return rgb | OPAQUE;
 }
 
 // Where picture pixel (0, 0) lies in `buffer`.
@@ -209,12 +220,8 @@ bool CreateBackdrop() {
     if (presentation.backdrop != nullptr) {
         return true;
     }
-    if (client.viewporter == nullptr || client.subcompositorName == 0) {
+    if (client.viewporter == nullptr || Subcompositor() == nullptr) {
         return false;
-    }
-    if (client.subcompositor == nullptr) {
-        client.subcompositor = static_cast<wl_subcompositor*>(wl_registry_bind(
-            client.registry, client.subcompositorName, &wl_subcompositor_interface, 1));
     }
     Buffer& black = presentation.blackPixel;
     if (!ResizeBuffer(black, 1, 1)) {
@@ -302,16 +309,22 @@ void UpdateSurfaceSize() {
         }
         scales.backdrop = client.viewporter != nullptr && client.subcompositorName != 0;
     }
+    if (client.shell.ownTitleBar && client.subcompositorName != 0) {
+        scales.titleBarHeight = TITLE_BAR_HEIGHT;
+    }
     const SurfaceSize size = SizeSurface(scales);
     const bool fullScreen = scales.fullScreenWidth > 0 && scales.fullScreenHeight > 0;
     if (!fullScreen) {
-        FixToplevelSize(size.surfaceWidth, size.surfaceHeight);
+        // The window's size is the picture's and its bar's together.
+        FixToplevelSize(size.surfaceWidth, size.surfaceHeight + size.titleBarSurfaceHeight);
     }
     if (size.surfaceWidth == presentation.surfaceWidth &&
         size.surfaceHeight == presentation.surfaceHeight &&
         size.bufferWidth == presentation.bufferWidth &&
         size.bufferHeight == presentation.bufferHeight &&
-        size.bufferScale == presentation.bufferScale) {
+        size.bufferScale == presentation.bufferScale &&
+        size.titleBarSurfaceHeight == presentation.titleBarSurfaceHeight &&
+        size.titleBarBufferHeight == presentation.titleBarBufferHeight) {
         return;
     }
     presentation.surfaceWidth = size.surfaceWidth;
@@ -320,6 +333,9 @@ void UpdateSurfaceSize() {
     presentation.bufferHeight = size.bufferHeight;
     presentation.bufferScale = size.bufferScale;
     presentation.placement = size.placement;
+    presentation.titleBarSurfaceHeight = size.titleBarSurfaceHeight;
+    presentation.titleBarBufferHeight = size.titleBarBufferHeight;
+    UpdateTitleBar();
     UpdateBackdrop(scales.fullScreenWidth, scales.fullScreenHeight);
     presentation.stale = true;
     for (Buffer& buffer : presentation.buffers) {
@@ -345,6 +361,7 @@ void PresentIfNeeded() {
     if (!client.shell.configured) {
         return;
     }
+    PresentTitleBar();
     // The buffer last committed holds the picture as last presented.
     const Buffer* shown = presentation.shown;
     const bool intact = !presentation.stale && shown != nullptr && !shown->stale;

@@ -13,6 +13,8 @@
 
 #include "../paste.h"
 #include "../placement.h"
+#include "../raster.h"
+#include "../title_bar.h"
 #include "../window.h"
 #include "../xkb/compose.h"
 #include "text_types.h"
@@ -28,12 +30,8 @@ struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct xdg_activation_v1;
 struct wl_cursor_theme;
-struct libdecor;
-struct libdecor_frame;
 
 namespace wayland {
-
-struct LibdecorFunctions;
 
 struct Output {
     wl_output* output = nullptr;
@@ -72,7 +70,8 @@ struct Pointer {
     wl_surface* cursorSurface = nullptr;
     uint32_t enterSerial = 0;
     bool inside = false;
-    double x = 0;  // surface coordinates
+    bool overTitleBar = false;  // over the title bar of our own, which the picture never hears of
+    double x = 0;               // surface coordinates, of the surface it is over
     double y = 0;
     int buttons = 0;
     int wheel = 0;
@@ -96,10 +95,10 @@ struct Shell {
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
-    // Where the compositor draws no decorations, libdecor does; loaded only then.
-    const LibdecorFunctions* decor = nullptr;
-    libdecor* decorContext = nullptr;
-    libdecor_frame* frame = nullptr;
+    // Where the compositor draws no decorations, the window draws its own
+    // title bar.
+    bool ownTitleBar = false;
+    bool activated = false;  // as the compositor last configured it
     bool configured = false;
     bool fullScreen = false;  // asked for, or as the compositor last said
     int fullScreenWidth = 0;  // surface coordinates, as the compositor configured them
@@ -145,7 +144,22 @@ struct Presentation {
     int surfaceHeight = 0;
     int bufferWidth = 0;
     int bufferHeight = 0;
-    int bufferScale = 1;  // wl_surface's integer buffer scale; 1 where a viewport maps it
+    int bufferScale = 1;            // wl_surface's integer buffer scale; 1 where a viewport maps it
+    int titleBarSurfaceHeight = 0;  // 0 while the window shows no title bar of its own
+    int titleBarBufferHeight = 0;
+};
+
+// A subsurface above the picture, as wide as its surface, drawn at the
+// picture's factor and committed with it.
+struct TitleBar {
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    wp_viewport* viewport = nullptr;
+    Presentation::Buffer buffers[2];
+    Raster picture;                                // the bar in picture pixels
+    bool stale = true;                             // resized, reactivated or never drawn
+    bool mapped = false;                           // a buffer attached and committed
+    TitleBarPart pressed = TitleBarPart::Outside;  // where the left button went down
 };
 
 struct WaylandClient {
@@ -159,7 +173,7 @@ struct WaylandClient {
     xdg_wm_base* wmBase = nullptr;
     zxdg_decoration_manager_v1* decorationManager = nullptr;
     wp_viewporter* viewporter = nullptr;
-    // Bound when full screen first needs it.
+    // Bound when a title bar or full screen first needs it.
     wl_subcompositor* subcompositor = nullptr;
     uint32_t subcompositorName = 0;
     wp_fractional_scale_manager_v1* fractionalScaleManager = nullptr;
@@ -174,6 +188,7 @@ struct WaylandClient {
     Shell shell;
     Presentation presentation;
     bool followingReaders = false;  // asked once the first picture is out
+    TitleBar titleBar;
 };
 
 extern WaylandClient client;
@@ -235,6 +250,24 @@ void PresentIfNeeded();
 // Surface coordinates to buffer pixels.
 int SurfaceToBuffer(double coordinate);
 void DestroySurface();
+// The buffer at width by height, its shared memory cut again where it holds
+// it; false where none could be made.
+bool ResizeBuffer(Presentation::Buffer& buffer, int width, int height);
+void DestroyBuffer(Presentation::Buffer& buffer);
+// 0x00RRGGBB with the byte the compositor may read as alpha set.
+uint32_t OpaquePixel(uint32_t rgb);
+// Bound at its first use; null where the compositor has none.
+wl_subcompositor* Subcompositor();
+
+// title_bar.cpp
+// Draws the bar again with the next picture: its size, scale or activation changed.
+void UpdateTitleBar();
+// Attaches the bar as it is now to its surface where that changed, for the
+// window's next commit to apply; marks that commit wanted.
+void PresentTitleBar();
+// A button over the bar, with the serial of its event.
+void TitleBarButton(uint32_t serial, uint32_t button, bool pressed);
+void DestroyTitleBar();
 
 // readers.cpp
 // Whether a screen reader is on, asked once the first picture is out, and

@@ -50,14 +50,13 @@ if [ "$actual_files" != "$expected_files" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libdecor-0-0 libsystemd0 \
-    libdecor-0-plugin-1-cairo; do
+for library in libx11-6 libxkbcommon0 libwayland-client0 libwayland-cursor0 libsystemd0; do
     case $depends in
         *"$library"*) ;;
         *) fail "Depends lacks $library: $depends" ;;
     esac
 done
-for library in libsdl2 libegl1; do
+for library in libsdl2 libegl1 libdecor libcairo; do
     case $depends in
         *"$library"*) fail "Depends names $library, which nothing loads: $depends" ;;
     esac

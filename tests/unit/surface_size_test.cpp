@@ -134,3 +134,40 @@ TEST(SizeSurface, FullScreenTakesTheOutputsOwnPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title bar above the picture: the picture's factor in output pixels,
+// rounded up to whole surface units at the output's scale and mapped by the
+// fractional scale like the picture; none in full screen.
+TEST(SizeSurface, TitleBarRowsFollowThePicturesFactor) {
+    struct BarCase {
+        const char* what;
+        int userScale;
+        int outputScale;
+        int scale120;
+        int fullScreenWidth;
+        int surfaceHeight;
+        int bufferHeight;
+    };
+    for (const BarCase c :
+         {BarCase{"scale 1", 0, 1, 0, 0, 20, 20}, BarCase{"output scale 2", 0, 2, 0, 0, 20, 40},
+          BarCase{"factor 2 at output scale 3", 2, 3, 0, 0, 14, 42},
+          BarCase{"fractional 1.5", 0, 1, 180, 0, 27, 41},
+          BarCase{"full screen", 0, 1, 0, 1280, 0, 0}}) {
+        SurfaceScales scales;
+        scales.pictureWidth = WIDTH;
+        scales.pictureHeight = HEIGHT;
+        scales.userScale = c.userScale;
+        scales.outputScale = c.outputScale;
+        scales.scale120 = c.scale120;
+        scales.fullScreenWidth = c.fullScreenWidth;
+        scales.fullScreenHeight = c.fullScreenWidth > 0 ? 1024 : 0;
+        scales.titleBarHeight = 20;
+        const SurfaceSize size = SizeSurface(scales);
+        EXPECT_EQ(size.titleBarSurfaceHeight, c.surfaceHeight) << c.what;
+        EXPECT_EQ(size.titleBarBufferHeight, c.bufferHeight) << c.what;
+    }
+}
+
+}  // namespace

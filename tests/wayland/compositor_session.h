@@ -90,7 +90,7 @@ class CompositorSession {
     // A left click at (x, y) of the client area, in layout units.
     virtual void Click(int x, int y) = 0;
     // The window's close button: the compositor's close where it has one of
-    // its own, else the one libdecor draws.
+    // its own, else the one the program draws.
     virtual void SendCloseRequest() = 0;
     // Gives the keyboard focus back to the program where another client
     // took it and the compositor does not give it back by itself.

@@ -92,7 +92,7 @@ std::string LoggedSession::ProgramOutput() const {
     return kept;
 }
 
-// The client area's size is what libdecor gives the window's geometry (the
+// The client area's size is what the program gives the window's geometry (the
 // title bar above it, none in full screen), else what a viewport maps the
 // buffer to. The view is there once the surface is on an output.
 bool LoggedSession::FindView(View& view) {

@@ -22,6 +22,7 @@
 #include "compositor_session.h"
 #include "kwin_session.h"
 #include "panel_view.h"
+#include "screen/title_bar.h"
 #include "sway_session.h"
 #include "weston_session.h"
 #include "x_session.h"
@@ -139,8 +140,8 @@ class EveryCompositor : public ::testing::TestWithParam<Compositor> {
 };
 
 // The decoration is the compositor's where it offers to draw one (sway),
-// libdecor's where it does not; nothing of SDL or OpenGL is loaded anywhere,
-// nor the X11 backend.
+// the program's own where it does not; nothing of SDL, OpenGL or a
+// decoration library is loaded anywhere, nor the X11 backend.
 TEST_P(EveryCompositor, ShowsAtItsSizeWithDecorationTitleAndAppId) {
     ASSERT_TRUE(session->Launch());
     View view;
@@ -154,10 +155,8 @@ TEST_P(EveryCompositor, ShowsAtItsSizeWithDecorationTitleAndAppId) {
     const pid_t program = session->ProgramPid();
     EXPECT_TRUE(MapsFile(program, "kestrum-wayland.so"));
     EXPECT_FALSE(MapsFile(program, "kestrum-x11.so"));
-    const bool serverDecorations = GetParam() == Compositor::SWAY || GetParam() == Compositor::KWIN;
-    EXPECT_EQ(MapsFile(program, "libdecor"), !serverDecorations)
-        << "libdecor is loaded only where the compositor draws no decorations";
-    for (const char* library : {"libSDL", "libEGL", "libGL", "kestrum-sdl"}) {
+    for (const char* library :
+         {"libSDL", "libEGL", "libGL", "kestrum-sdl", "libdecor", "libcairo"}) {
         EXPECT_FALSE(MapsFile(program, library)) << library;
     }
 }
@@ -465,6 +464,96 @@ TEST_P(PointedCompositor, TypicalUseByClicksAndKeys) {
 INSTANTIATE_TEST_SUITE_P(Compositors, PointedCompositor,
                          ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED),
                          [](const auto& info) { return NameOf(info.param); });
+
+// Where the compositor draws no title bar, the program draws its own above
+// the picture: the title in its glyphs, at the output's scale, in the look
+// of a window with the focus, or without it where weston has no seat.
+TEST(WestonTitleBar, ShowsTheTitleAtTheOutputsScaleActiveOnlyWithTheFocus) {
+    struct BarCase {
+        bool seated;
+        int outputScale;
+    };
+    for (const BarCase c : {BarCase{false, 1}, BarCase{true, 1}, BarCase{false, 2}}) {
+        WestonSession session(c.seated);
+        ASSERT_TRUE(session.Start(c.outputScale));
+        ASSERT_TRUE(session.Launch());
+        Raster drawn;
+        DrawTitleBar(drawn, 320, TITLE, c.seated);
+        Picture bar;
+        bar.width = drawn.width;
+        bar.height = drawn.height;
+        bar.pixels = drawn.pixels;
+        const Picture expected = Enlarged(bar, c.outputScale);
+        Picture shown;
+        EXPECT_TRUE(WaitFor([&] {
+            shown = session.CaptureAbove(TITLE_BAR_HEIGHT);
+            return shown == expected;
+        })) << (c.seated ? "seated" : "headless")
+            << " at scale " << c.outputScale << ": " << DifferingPixels(shown, expected)
+            << " pixels differ";
+    }
+}
+
+// The bar's protocol log: each request on the user's behalf carries the
+// serial of the press that asked for it.
+uint32_t PressSerialBefore(const std::string& log, size_t at) {
+    const size_t button = log.rfind(".button(", at);
+    return button == std::string::npos ? 0
+                                       : static_cast<uint32_t>(std::stoul(log.substr(button + 8)));
+}
+
+uint32_t RequestSerial(const std::string& log, size_t at) {
+    const size_t comma = log.find(", ", at);
+    return comma == std::string::npos ? 0
+                                      : static_cast<uint32_t>(std::stoul(log.substr(comma + 2)));
+}
+
+// A drag of the bar moves the window by as much as the pointer went; a
+// right click asks for the compositor's window menu at the pointer.
+TEST(WestonTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
+    WestonSession session(true);
+    ASSERT_TRUE(session.Launch({"WAYLAND_DEBUG=client"}));
+    View before;
+    ASSERT_TRUE(session.FindView(before));
+    session.PointAt(60, -10);
+    session.HoldButton(3, true);
+    session.HoldButton(3, false);
+    size_t menu = std::string::npos;
+    ASSERT_TRUE(WaitFor([&] {
+        menu = session.ProgramOutput().find(".show_window_menu(");
+        return menu != std::string::npos;
+    }));
+    std::string log = session.ProgramOutput();
+    EXPECT_EQ(RequestSerial(log, menu), PressSerialBefore(log, menu));
+    EXPECT_NE(log.find(", 60, -10)", menu), std::string::npos) << log.substr(menu, 80);
+    session.HoldButton(1, true);
+    // weston takes the pointer from the window once it starts the move.
+    size_t move = std::string::npos;
+    ASSERT_TRUE(WaitFor([&] {
+        log = session.ProgramOutput();
+        move = log.find(".move(");
+        return move != std::string::npos && log.find(".leave(", move) != std::string::npos;
+    }));
+    EXPECT_EQ(RequestSerial(log, move), PressSerialBefore(log, move));
+    session.PointAt(60 + 100, -10 + 50);
+    session.HoldButton(1, false);
+    View after;
+    EXPECT_TRUE(WaitFor([&] {
+        return session.FindView(after) && after.x == before.x + 100 && after.y == before.y + 50;
+    })) << "from ("
+        << before.x << ", " << before.y << ") to (" << after.x << ", " << after.y << ")";
+}
+
+// The pointer over the bar is outside the picture: a click on the bar's
+// bottom rows, right above the Width box, leaves the box selected before.
+TEST(WestonTitleBar, AClickOnTheBarSelectsNoBox) {
+    WestonSession session(true);
+    ASSERT_TRUE(session.Launch());
+    session.Click(BOX_X, RATIO_W_BOX.y);
+    session.Click(BOX_X, -2);
+    session.TypeText("5");
+    EXPECT_TRUE(EventuallyShows(session, RATIO_W_BOX, "5"));
+}
 
 // At output scale 2 clicks land where they are seen.
 TEST(SwayAtScaleTwo, ClicksLandWhereTheyAreSeen) {

@@ -12,9 +12,10 @@ namespace {
 
 constexpr int OUTPUT_WIDTH = 1280;  // output pixels
 constexpr int OUTPUT_HEIGHT = 1024;
-// libdecor's close button, from the title bar's top right corner.
-constexpr int CLOSE_BUTTON_FROM_RIGHT = 14;
-constexpr int CLOSE_BUTTON_ABOVE = 12;
+// The middle of the program's close button, from the title bar's bottom
+// right corner: the bar's square at its right end.
+constexpr int CLOSE_BUTTON_FROM_RIGHT = 10;
+constexpr int CLOSE_BUTTON_ABOVE = 10;
 // Room beside weston's window on the X screen, for the pointer to enter
 // the window from: weston follows the pointer only once it has.
 constexpr int X_MARGIN = 64;
@@ -102,8 +103,7 @@ bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
 }
 
 // The scene graph names each window's role, client, title and app id, and
-// where it lies; the program's decoration, libdecor's, is its
-// sub-surfaces.
+// where it lies; the program's title bar is a sub-surface.
 bool WestonSession::FindView(View& view) {
     std::istringstream lines(RunTool({"weston-debug", "scene-graph"}, ClientEnvironment()));
     const std::string client = "PID " + std::to_string(ProgramPid()) + ",";
@@ -151,6 +151,10 @@ bool WestonSession::FindView(View& view) {
 }
 
 Picture WestonSession::Capture() {
+    return CaptureAbove(0);
+}
+
+Picture WestonSession::CaptureAbove(int rows) {
     View view;
     if (!FindView(view)) {
         return Picture();
@@ -166,7 +170,18 @@ Picture WestonSession::Capture() {
     const Picture screen = ReadPng(path);
     unlink(path.c_str());
     const int scale = outputScale_;
+    if (rows > 0) {
+        return Crop(screen, view.x * scale, (view.y - rows) * scale, view.width * scale,
+                    rows * scale);
+    }
     return Crop(screen, view.x * scale, view.y * scale, view.width * scale, view.height * scale);
+}
+
+void WestonSession::PointAt(int x, int y) {
+    View view;
+    if (FindView(view)) {
+        input_.MovePointer(view.x + x, view.y + y);
+    }
 }
 
 void WestonSession::Click(int x, int y) {

@@ -25,8 +25,15 @@ class WestonSession : public CompositorSession {
     void Click(int x, int y) override;
     // A click beside the value boxes.
     void Refocus() override;
-    // weston has no close of its own: libdecor's close button.
+    // weston has no close of its own: the program's close button.
     void SendCloseRequest() override;
+    // The `rows` of the layout right above the client area, where the
+    // program draws its title bar, in output pixels.
+    Picture CaptureAbove(int rows);
+    // The pointer at (x, y) of the client area as it lies now, in layout
+    // units; a button (1 left, 3 right) held down or let go there.
+    void PointAt(int x, int y);
+    void HoldButton(unsigned button, bool down) { input_.HoldButton(button, down); }
 
   private:
     ::testing::AssertionResult StartXServer();

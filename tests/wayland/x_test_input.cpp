@@ -94,6 +94,11 @@ void XTestInput::MovePointer(int x, int y) {
     XSync(display_, False);
 }
 
+void XTestInput::HoldButton(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
 void XTestInput::Click(int x, int y, int restX, int restY) {
     MovePointer(x, y);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);

@@ -28,6 +28,8 @@ class XTestInput {
     // passes, after which the pointer moves to `rest`.
     void Click(int x, int y, int restX, int restY);
     void MovePointer(int x, int y);
+    // Button 1 (left) or 3 (right) pressed or let go where the pointer is.
+    void HoldButton(unsigned button, bool down);
     // Gives the keyboard focus to the compositor's window, the server's top
     // one; false while there is none.
     bool FocusTopWindow();
