@@ -24,11 +24,17 @@ int32_t EntryValue() {
 // Drawn only when it differs from what the box shows: a number shown again
 // would put the same pixels. One longer than an entry runs over the frame's
 // right edge, which a frame drawn since may have covered, so it is drawn on
-// every pass.
+// every pass. A result no 32-bit integer holds shows as the smallest one,
+// which a reader would read out as a number: readers are told so once, as
+// it comes.
 void ShowNumber(int field, int32_t value) {
     std::string text = FormatInt(value);
-    if (text == shownText[field] && text.size() <= MAX_ENTRY_BYTES) {
+    const bool shown = text == shownText[field];
+    if (shown && text.size() <= MAX_ENTRY_BYTES) {
         return;
+    }
+    if (!shown && value == OUT_OF_RANGE_RESULT) {
+        Announce(std::string(FIELDS[field].name) + " out of range");
     }
     ClearValueRow(field);
     Locate(FIELDS[field].textRow, VALUE_COLUMN);
@@ -119,25 +125,27 @@ void CopyDimensions() {
 // malformed sequence must not vanish and leave a different number behind. A
 // text too long to be an entry is refused before it is converted; one beyond
 // the clipboard limit before it is even trimmed, whatever the backend let
-// through.
-void PasteEntry(const std::string& clipboard) {
+// through. False where it changed nothing.
+bool PasteEntry(const std::string& clipboard) {
     if (clipboard.size() > CLIPBOARD_TEXT_LIMIT) {
-        return;
+        return false;
     }
     const std::string pasted = Trimmed(clipboard);
     PastedProportion proportion;
     if (ReadProportion(pasted, IsRatioField(activeField), proportion)) {
-        if (FitsTheBoxes(proportion)) {
-            ApplyProportion(proportion);
+        if (!FitsTheBoxes(proportion)) {
+            return false;
         }
-        return;
+        ApplyProportion(proportion);
+        return true;
     }
     std::string entry;
     if (pasted.size() > MAX_ENTRY_UTF8_BYTES || !Utf8ToCodePage437Whole(pasted, entry) ||
         entry.empty() || HasControlByte(entry) || entry.size() > MAX_ENTRY_BYTES) {
-        return;
+        return false;
     }
     StartEntry(entry);
+    return true;
 }
 
 // Backspace as the first key shortens what the box shows, as it would an
@@ -179,8 +187,8 @@ void HandleEntry() {
     // The clipboard's owner answers in its own time; its text applies on
     // the pass it arrives.
     std::string pasted;
-    if (TakePastedText(pasted)) {
-        PasteEntry(pasted);
+    if (TakePastedText(pasted) && !PasteEntry(pasted)) {
+        Announce("Paste refused");
     }
     if (!boxTextSelected) {
         if (entryText.size() > MAX_ENTRY_BYTES) {

@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr int32_t OUT_OF_RANGE = std::numeric_limits<int32_t>::min();
 constexpr Wide TWO_TO_63 = Wide{1} << 63;
 constexpr Wide TWO_TO_64 = Wide{1} << 64;
 
@@ -47,7 +45,7 @@ Wide RoundTo64Bits(Wide value, int& exponent) {
 
 int32_t SignedInRange(Wide magnitude, bool negative) {
     if (negative ? magnitude > Wide{1} << 31 : magnitude >= Wide{1} << 31) {
-        return OUT_OF_RANGE;
+        return OUT_OF_RANGE_RESULT;
     }
     const auto value = static_cast<int64_t>(magnitude);
     return static_cast<int32_t>(negative ? -value : value);
@@ -102,7 +100,7 @@ double ParseNumber(const std::string& text) {
 
 int32_t RoundInt(double value) {
     if (std::isnan(value)) {
-        return OUT_OF_RANGE;
+        return OUT_OF_RANGE_RESULT;
     }
     // Independent of the current rounding mode.
     double whole = std::floor(value);
@@ -113,7 +111,7 @@ int32_t RoundInt(double value) {
         whole += 1;
     }
     if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
-        return OUT_OF_RANGE;
+        return OUT_OF_RANGE_RESULT;
     }
     return static_cast<int32_t>(whole);
 }

@@ -172,6 +172,13 @@ void DescribeFields(const FieldDescription* fields, int count, int selected) {
     }
 }
 
+void Announce(const std::string& text) {
+    ReadableView& view = window.readable;
+    std::snprintf(view.announcement, sizeof(view.announcement), "%s", text.c_str());
+    ++view.announced;
+    view.changed = true;
+}
+
 void EndProgram(int status) {
     backend->close(window);
     std::exit(status);

@@ -77,4 +77,7 @@ struct FieldDescription {
 };
 constexpr int DESCRIBED_FIELD_LIMIT = 4;
 void DescribeFields(const FieldDescription* fields, int count, int selected);
+// Something a screen reader says once, without cutting in on what it is
+// saying: what went wrong with no box to show it. UTF-8.
+void Announce(const std::string& text);
 [[noreturn]] void EndProgram(int status);

@@ -36,6 +36,7 @@ struct PendingPaste {
 // module of its own.
 constexpr int READABLE_FIELD_LIMIT = 4;
 constexpr size_t READABLE_TEXT_LIMIT = 16;
+constexpr size_t ANNOUNCEMENT_LIMIT = 64;
 struct ReadableField {
     char name[READABLE_TEXT_LIMIT] = {};  // UTF-8
     char text[READABLE_TEXT_LIMIT] = {};  // code page 437, as the box shows it
@@ -45,12 +46,16 @@ struct ReadableField {
     int bottom = 0;
 };
 // `changed` is set when any of it took a new value; a backend that passes
-// the fields on clears it once it has.
+// the fields on clears it once it has. Each announcement counts one more in
+// `announced`, so that a reader is told each new one once, whenever it
+// looks; of several between two looks only the latest is kept.
 struct ReadableView {
     bool changed = false;
     int fieldCount = 0;
     int selected = -1;  // the field typed keys go to
     ReadableField fields[READABLE_FIELD_LIMIT];
+    unsigned long announced = 0;
+    char announcement[ANNOUNCEMENT_LIMIT] = {};  // UTF-8
 };
 
 // The keys pressed, as a screen reader hears them: a ring the funnel

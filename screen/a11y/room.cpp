@@ -24,6 +24,8 @@ constexpr char FIELD_PATH[] = "/org/a11y/atspi/accessible/field";
 constexpr char NULL_PATH[] = "/org/a11y/atspi/null";
 constexpr char REGISTRY_SERVICE[] = "org.a11y.atspi.Registry";
 constexpr char EVENT_OBJECT[] = "org.a11y.atspi.Event.Object";
+// An announcement's politeness: said once the reader is done speaking.
+constexpr int32_t POLITE = 1;
 constexpr char EVENT_WINDOW[] = "org.a11y.atspi.Event.Window";
 constexpr int PROCESS_LIMIT = 64;  // messages a serve answers at most
 constexpr char CONTROLLER_PATH[] = "/org/a11y/atspi/registry/deviceeventcontroller";
@@ -845,6 +847,9 @@ void TellChanges() {
         if (std::strcmp(view.fields[i].text, room.toldView.fields[i].text) != 0) {
             TellTextChange(FIRST_FIELD + i, room.toldView.fields[i], view.fields[i]);
         }
+    }
+    if (view.announced != room.toldView.announced) {
+        Emit(FRAME, EVENT_OBJECT, "Announcement", "", POLITE, 0, 's', view.announcement);
     }
     if (view.selected != room.toldView.selected) {
         if (room.toldView.selected >= 0 && room.toldView.selected < view.fieldCount) {

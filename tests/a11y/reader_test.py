@@ -210,7 +210,7 @@ def connect_reader():
     import pyatspi as library
     pyatspi = library
     for kind in ("object:state-changed:focused", "object:text-changed",
-                 "object:property-change:accessible-value"):
+                 "object:property-change:accessible-value", "object:announcement"):
         pyatspi.Registry.registerEventListener(events.append, kind)
 
 
@@ -327,6 +327,45 @@ def case_keys_handed_on():
     assert all(kind == pyatspi.KEY_PRESSED_EVENT for kind, _ in heard), heard
 
 
+def announcements():
+    return [(e.any_data, e.detail1) for e in events if e.type == "object:announcement"]
+
+
+def put_on_clipboard(text):
+    # xclip stays, owning the clipboard, until another takes it.
+    start(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE).communicate(
+        text.encode(), timeout=PATIENCE_S)
+
+
+# A refused paste is announced, politely, once each time; a paste taken is
+# not, nor a pass that comes after. A result too large is announced too.
+def case_refusals_announced():
+    start_accessibility_bus(True)
+    launch()
+    connect_reader()
+    app = application()
+    refused = ("Paste refused", 1)
+    put_on_clipboard("twelve")
+    press("ctrl+v")
+    wait_for(lambda: announcements() == [refused], "one announcement")
+    press("ctrl+v")
+    wait_for(lambda: announcements() == [refused] * 2, "a second announcement")
+    press("Tab", "Tab", "Tab")
+    type_text("99999")
+    press("Tab")
+    width = field_named(app, "Width")
+    wait_for(lambda: focused(width), "Width focused again")
+    # Taken, and the height it makes stays too large on every pass after.
+    put_on_clipboard("99999")
+    press("ctrl+v")
+    wait_for(lambda: text_of(width) == "99999", "Width showing 99999")
+    told = [refused] * 2 + [("Height out of range", 1)]
+    wait_for(lambda: announcements() == told, "the height announced out of range")
+    time.sleep(0.3)
+    pump()
+    assert announcements() == told, announcements()
+
+
 # Keys go to a registry that never answers: the window goes on taking them
 # and answering what it is asked.
 def case_deaf_registry():
@@ -368,6 +407,7 @@ CASES = {
     "typed_width_changes_height": case_typed_width_changes_height,
     "set_text_contents": case_set_text_contents,
     "keys_handed_on": case_keys_handed_on,
+    "refusals_announced": case_refusals_announced,
     "deaf_registry": case_deaf_registry,
     "reader_switched_on_later": case_reader_switched_on_later,
     "no_reader": case_no_reader,
