@@ -206,6 +206,13 @@ void HandleClientMessage(ScreenWindow& window, XClientMessageEvent& event) {
 }
 
 void HandleConfigure(ScreenWindow& window, const XConfigureEvent& event) {
+    // A manager that frames the window tells its place on the screen in a
+    // notice of its own; a notice from the server gives it only where the
+    // root is the window's parent.
+    if (event.send_event || !client.manager.managed) {
+        client.presentation.screenX = event.x;
+        client.presentation.screenY = event.y;
+    }
     if (event.width != client.presentation.surfaceWidth ||
         event.height != client.presentation.surfaceHeight) {
         client.presentation.surfaceWidth = event.width;
@@ -464,6 +471,8 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     client.manager.monitorsOpcode = start.monitorsOpcode;
     client.manager.windowed = CentredOn(StartingMonitor(start), client.presentation.surfaceWidth,
                                         client.presentation.surfaceHeight);
+    client.presentation.screenX = client.manager.windowed.x;
+    client.presentation.screenY = client.manager.windowed.y;
     MakeWindow(window);
     SetIdentity(window.title);
     SetSizeHints(true);

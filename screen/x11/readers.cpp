@@ -43,6 +43,8 @@ void ServeScreenReadersOnX11(ScreenWindow& window) {
     frame.placement = client.presentation.placement;
     frame.surfaceWidth = client.presentation.surfaceWidth;
     frame.surfaceHeight = client.presentation.surfaceHeight;
+    frame.screenX = client.presentation.screenX;
+    frame.screenY = client.presentation.screenY;
     frame.active = client.pointer.focused;
     ServeScreenReaders(window, frame);
 }

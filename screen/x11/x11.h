@@ -97,6 +97,8 @@ struct Presentation {
     int pixmapWidth = 0;  // the picture's width times the factor it was made for
     int surfaceWidth = 0;
     int surfaceHeight = 0;
+    int screenX = 0;  // the window's place on the screen, as last told
+    int screenY = 0;
     bool surfaceStale = true;  // resized or never drawn
     // Puts to an unmapped window are lost; the exposure that follows its
     // mapping asks for the picture.

@@ -69,6 +69,15 @@ class XDisplay:
                                         capture_output=True).returncode == 0, "the window")
         return child.pid, (320, 240)
 
+    # Where the program's window is on the screen, as the server says.
+    def origin(self, pid):
+        window = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True,
+                                text=True).stdout.split()[0]
+        shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               capture_output=True, text=True).stdout
+        place = dict(line.split("=", 1) for line in shown.split())
+        return int(place["X"]), int(place["Y"])
+
     def press(self, *keys):
         subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
 
@@ -249,7 +258,7 @@ def event_came(kind, source_name, check=lambda event: True):
 
 def case_tree():
     start_accessibility_bus(True)
-    _, size = display.launch()
+    pid, size = display.launch()
     connect_reader()
     app = application()
     assert app.getRole() == pyatspi.ROLE_APPLICATION
@@ -258,6 +267,10 @@ def case_tree():
     assert frame.name == "Oru\u2019s Kestrum", frame.name
     extents = frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
     assert (extents.width, extents.height) == size, (extents, size)
+    # Wayland keeps a window's place on the screen from its clients.
+    if hasattr(display, "origin"):
+        on_screen = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        assert (on_screen.x, on_screen.y) == display.origin(pid), (on_screen, display.origin(pid))
     assert [f.name for f in boxes] == ["Width", "Height", "Ratio W", "Ratio H"]
     assert all(f.getRole() == pyatspi.ROLE_ENTRY for f in boxes), [f.getRoleName() for f in boxes]
     assert [text_of(f) for f in boxes] == ["", "1", "", ""], [text_of(f) for f in boxes]
