@@ -152,10 +152,15 @@ package: deps-package
 	packaging/build-deb.sh . $(PACKAGE_DIR)
 
 # Speed and memory figures beside their targets, the site's in headless
-# Chromium among them; BENCH_RUNS sets the launches.
+# Chromium and the Windows build's under Wine among them; BENCH_RUNS sets
+# the launches. A Windows build that fails is reported and left out.
 bench: deps-bench web web-test-modules
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DKESTRUM_TESTS=ON
-	KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site bench/run.sh $(BUILD_DIR)
+	@if $(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum win32_floor"; then \
+	  windows=$(CURDIR)/$(WINDOWS_PROGRAM_DIR); \
+	else echo "bench: the Windows build failed; Wine is left out" >&2; windows=; fi; \
+	KESTRUM_WINDOWS_DIR=$$windows KESTRUM_SITE=$(CURDIR)/$(SITE_BUILD_DIR)/site \
+	  bench/run.sh $(BUILD_DIR)
 
 deps-bench:
 	$(call ensure_packages,$(BENCH_PACKAGES))

@@ -46,8 +46,6 @@ namespace {
 constexpr double IDLE_SECONDS = 10;
 // Start-up work still finishing after the first frame is not idling.
 constexpr auto SETTLE_TIME = std::chrono::milliseconds(200);
-constexpr int KEYS_PER_RUN = 30;
-constexpr auto POLL_INTERVAL = std::chrono::microseconds(200);
 constexpr auto WINDOW_TIMEOUT = std::chrono::seconds(10);
 constexpr auto SCREEN_TIMEOUT = std::chrono::seconds(1);
 
@@ -68,9 +66,6 @@ constexpr double MAPPED_PER_FLOOR = 2;
 constexpr double MAPPED_PER_FLOOR_WITH_TITLE_BAR = 1.5;
 constexpr double PEAK_PER_FLOOR = 1.5;
 
-// The Width and Height boxes with their frames: where a typed digit shows.
-constexpr WindowArea ENTRY_REGION = {79, 15, 59, 51};
-
 Display* display;
 int failures = 0;
 
@@ -81,53 +76,6 @@ void Fail(const std::string& what) {
 
 void SendKey(KeySym symbol, bool press) {
     SendKey(display, symbol, press);
-}
-
-// Milliseconds from each press of the digit 1 to the first change of the
-// entry boxes. Five digits fill the Width entry and the sixth clears it, so
-// every press changes the picture.
-// Presses fall at random moments of the program's polling cycle: pauses
-// of whole milliseconds after a picture that follows a pass would give the
-// press only ten places in the 10 ms cycle, and the median would step with
-// the draw of the pauses.
-void PauseBeforePress(std::mt19937& random) {
-    std::uniform_int_distribution<int> microseconds(15000, 45000);
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
-}
-
-std::vector<double> KeyToScreen(Window window, std::mt19937& random) {
-    // The yardstick's window may lie over the program's, and a covered part
-    // of a window reads back undefined.
-    XRaiseWindow(display, window);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<double> latencies;
-    for (int key = 0; key < KEYS_PER_RUN; ++key) {
-        PauseBeforePress(random);
-        XImage* before = Capture(display, window, ENTRY_REGION);
-        if (before == nullptr) {
-            break;
-        }
-        SendKey(XK_1, true);
-        const auto pressed = Clock::now();
-        const auto deadline = pressed + SCREEN_TIMEOUT;
-        while (Clock::now() < deadline) {
-            XImage* now = Capture(display, window, ENTRY_REGION);
-            const bool changed = now != nullptr && !SamePicture(before, now);
-            if (now != nullptr) {
-                XDestroyImage(now);
-            }
-            if (changed) {
-                latencies.push_back(MillisecondsSince(pressed));
-                break;
-            }
-            std::this_thread::sleep_for(POLL_INTERVAL);
-        }
-        SendKey(XK_1, false);
-        XDestroyImage(before);
-    }
-    return latencies;
 }
 
 // What one of the measured processes showed, a value per run.
@@ -578,7 +526,7 @@ int main(int argc, char** argv) {
                                [&](const Running& process) { return process.pid == pid; });
         };
         if (onX11 && idled(onX11->pid)) {
-            const std::vector<double> latencies = KeyToScreen(onX11->window, random);
+            const std::vector<double> latencies = KeyToScreen(display, onX11->window, random);
             if (latencies.size() != KEYS_PER_RUN) {
                 Fail(std::to_string(latencies.size()) + " of " + std::to_string(KEYS_PER_RUN) +
                      " keys reached the screen");

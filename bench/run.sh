@@ -3,7 +3,9 @@
 # of our own, xcalc and a bare 10 ms sleep loop, on a second private X server
 # of 3840x2160 at scale 1, at scale 8 and in full screen, and under a private
 # headless sway and weston where they can start, and the site KESTRUM_SITE
-# names in headless Chromium beside a floor page of our own;
+# names in headless Chromium beside a floor page of our own, and the Windows
+# build in KESTRUM_WINDOWS_DIR under Wine on a third private X server with
+# openbox, beside a Win32 floor program built with it;
 # prints every figure beside its target as met or missed. Usage:
 # bench/run.sh [BUILD_DIR]; BENCH_RUNS sets the number of interleaved runs
 # (9 by default). Exits non-zero only if something could not be measured.
@@ -19,9 +21,14 @@ sway_pid=""
 sway_dir=""
 weston_pid=""
 weston_dir=""
+openbox_pid=""
+wine_prefix=""
 
 finish() {
-    for pid in $weston_pid $sway_pid $xvfb_pids; do
+    if [ -n "$wine_prefix" ]; then
+        "$(dirname "$0")/../tests/wine/wine_server.sh" stop "$wine_prefix"
+    fi
+    for pid in $openbox_pid $weston_pid $sway_pid $xvfb_pids; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -141,4 +148,34 @@ if [ -n "${KESTRUM_SITE:-}" ]; then
 else
     echo "Web skipped: KESTRUM_SITE names no site (make bench builds it and sets it)."
 fi
+
+# The Windows build under Wine, where make bench built it; Wine's managed
+# windows take the keyboard through a window manager.
+windows_dir=${KESTRUM_WINDOWS_DIR:-}
+wine_skipped=""
+if [ -z "$windows_dir" ]; then
+    wine_skipped="KESTRUM_WINDOWS_DIR names no Windows build (make bench builds one and sets it)."
+elif [ ! -f "$windows_dir/kestrum.exe" ] || [ ! -f "$windows_dir/win32_floor.exe" ]; then
+    wine_skipped="$windows_dir holds no kestrum.exe and win32_floor.exe."
+elif ! command -v wine >/dev/null || ! command -v openbox >/dev/null; then
+    wine_skipped="wine or openbox is not installed."
+fi
+if [ -n "$wine_skipped" ]; then
+    echo
+    echo "Wine skipped: $wine_skipped"
+    exit $status
+fi
+start_xvfb wine 1280x1024
+wine_display=":$(head -n 1 "$work/wine.display")"
+DISPLAY=$wine_display openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+for _ in $(seq 100); do
+    DISPLAY=$wine_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+    sleep 0.05
+done
+wine_prefix=$(realpath "$windows_dir")/wine-prefix
+"$(dirname "$0")/../tests/wine/wine_server.sh" start "$wine_prefix"
+DISPLAY=$wine_display "$build_dir/bench/wine_bench" "$runs" "$(command -v wine)" "$wine_prefix" \
+    "$(realpath "$windows_dir/kestrum.exe")" "$(realpath "$windows_dir/win32_floor.exe")" ||
+    status=$?
 exit $status

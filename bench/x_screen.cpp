@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <sys/select.h>
 
 #include <cstdio>
@@ -14,6 +15,10 @@ namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::microseconds(200);
 constexpr auto WINDOW_TIMEOUT = std::chrono::seconds(10);
+constexpr auto SCREEN_TIMEOUT = std::chrono::seconds(1);
+
+// The Width and Height boxes with their frames: where a typed digit shows.
+constexpr WindowArea ENTRY_REGION = {79, 15, 59, 51};
 
 bool xError = false;
 
@@ -141,4 +146,44 @@ std::optional<double> WaitUntilShown(Display* display, Window window, const Plac
 void SendKey(Display* display, unsigned long keysym, bool press) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), press ? True : False, 0);
     XFlush(display);
+}
+
+void PauseBeforePress(std::mt19937& random) {
+    std::uniform_int_distribution<int> microseconds(15000, 45000);
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+}
+
+std::vector<double> KeyToScreen(Display* display, Window window, std::mt19937& random) {
+    // Another window may lie over the program's, and a covered part of a
+    // window reads back undefined.
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<double> latencies;
+    for (int key = 0; key < KEYS_PER_RUN; ++key) {
+        PauseBeforePress(random);
+        XImage* before = Capture(display, window, ENTRY_REGION);
+        if (before == nullptr) {
+            break;
+        }
+        SendKey(display, XK_1, true);
+        const auto pressed = Clock::now();
+        const auto deadline = pressed + SCREEN_TIMEOUT;
+        while (Clock::now() < deadline) {
+            XImage* now = Capture(display, window, ENTRY_REGION);
+            const bool changed = now != nullptr && !SamePicture(before, now);
+            if (now != nullptr) {
+                XDestroyImage(now);
+            }
+            if (changed) {
+                latencies.push_back(MillisecondsSince(pressed));
+                break;
+            }
+            std::this_thread::sleep_for(POLL_INTERVAL);
+        }
+        SendKey(display, XK_1, false);
+        XDestroyImage(before);
+    }
+    return latencies;
 }

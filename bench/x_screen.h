@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "process.h"
 
@@ -49,3 +51,16 @@ std::optional<double> WaitUntilShown(Display* display, Window window, const Plac
                                      Clock::time_point since, Clock::duration patience);
 
 void SendKey(Display* display, unsigned long keysym, bool press);
+
+// Presses of the digit 1 each run times.
+constexpr int KEYS_PER_RUN = 30;
+// Sleeps to a random moment of the program's polling cycle: pauses of whole
+// milliseconds after a picture that follows a pass would give the press only
+// ten places in the 10 ms cycle, and the median would step with the draw of
+// the pauses.
+void PauseBeforePress(std::mt19937& random);
+// Milliseconds from each press of the digit 1 to the first change of the
+// program's entry boxes at scale 1, for KEYS_PER_RUN presses; fewer where
+// one never showed. Five digits fill the Width entry and the sixth clears
+// it, so every press changes the picture.
+std::vector<double> KeyToScreen(Display* display, Window window, std::mt19937& random);

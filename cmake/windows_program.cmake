@@ -60,3 +60,9 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${WINDOWS_PACKAGE_NAME}.zip
           ${PROJECT_SOURCE_DIR}/assets/kestrum.ico ${PROJECT_BINARY_DIR}/shipped/kestrum.wxs)
 add_custom_target(windows_packages DEPENDS ${PROJECT_BINARY_DIR}/${WINDOWS_PACKAGE_NAME}.zip
                                            ${PROJECT_BINARY_DIR}/${WINDOWS_PACKAGE_NAME}.msi)
+
+# The least a Win32 program costs under the same Wine, for the bench.
+add_executable(win32_floor WIN32 bench/win32_floor.cpp)
+target_compile_definitions(win32_floor PRIVATE UNICODE _UNICODE)
+target_link_options(win32_floor PRIVATE -municode -s -Wl,--gc-sections)
+target_link_libraries(win32_floor PRIVATE kestrum_assets user32 gdi32 kernel32)
