@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/memory_window.h"
+#include "tests/support/polled_keys.h"
 
 namespace {
 
@@ -178,21 +178,8 @@ const FunnelCase FUNNEL_CASES[] = {
      {"255 72"}},
 };
 
-std::string Decimal(const std::string& key) {
-    std::string bytes;
-    for (const char byte : key) {
-        bytes += (bytes.empty() ? "" : " ") + std::to_string(static_cast<unsigned char>(byte));
-    }
-    return bytes;
-}
-
-class KeyFunnel : public ::testing::Test {
+class KeyFunnel : public PolledKeysTest {
   protected:
-    void SetUp() override {
-        UseMemoryWindow();
-        OpenScreen(320, 240, 24);
-    }
-
     static PressedKey Reported(const Press& press, unsigned long stamp = 0) {
         PressedKey reported;
         for (const SymbolCharacter& group : press.groups) {
@@ -218,11 +205,7 @@ TEST_F(KeyFunnel, EachPressGivesWhatItMeans) {
                 ++switches;
             }
         }
-        std::vector<std::string> polled;
-        for (std::string key = PollKey(); !key.empty(); key = PollKey()) {
-            polled.push_back(Decimal(key));
-        }
-        EXPECT_EQ(polled, sequence.keyStrings) << sequence.name;
+        EXPECT_EQ(Polled(), sequence.keyStrings) << sequence.name;
         EXPECT_EQ(switches, sequence.fullScreenSwitches) << sequence.name;
     }
 }
@@ -231,7 +214,7 @@ TEST_F(KeyFunnel, EachPressGivesWhatItMeans) {
 TEST_F(KeyFunnel, WithoutAComposerTheTypedCharacterIsTyped) {
     FeedKeyPress(*MemoryWindow().window, Reported({{Ascii('e')}, 0, {0xE9, U'\u00E9'}, {}}),
                  nullptr);
-    EXPECT_EQ(Decimal(PollKey()), "130");
+    EXPECT_EQ(DecimalBytes(PollKey()), "130");
 }
 
 // The clipboard is asked for as of the key that asked: its stamp goes with

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/web/key_reading.h"
-#include "tests/support/memory_window.h"
+#include "tests/support/polled_keys.h"
 
 namespace {
 
@@ -106,29 +106,7 @@ const KeyDownCase KEY_DOWN_CASES[] = {
     {"AltGr alone", "AltRight", "AltGraph", 0, ""},
 };
 
-std::string Decimal(const std::string& key) {
-    std::string bytes;
-    for (const char byte : key) {
-        bytes += (bytes.empty() ? "" : " ") + std::to_string(static_cast<unsigned char>(byte));
-    }
-    return bytes;
-}
-
-class WebKeys : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        UseMemoryWindow();
-        OpenScreen(320, 240, 24);
-    }
-
-    static std::vector<std::string> Polled() {
-        std::vector<std::string> polled;
-        for (std::string key = PollKey(); !key.empty(); key = PollKey()) {
-            polled.push_back(Decimal(key));
-        }
-        return polled;
-    }
-};
+using WebKeys = PolledKeysTest;
 
 TEST_F(WebKeys, EachKeyDownGivesWhatItMeans) {
     for (const KeyDownCase& key : KEY_DOWN_CASES) {

@@ -3,7 +3,7 @@
 // sends as a keyboard of another layout would, the keypad in each Num Lock
 // and Shift state, and WM_CHAR's surrogate pairs.
 #include "screen/win32/key_reading.h"
-#include "tests/support/memory_window.h"
+#include "tests/support/polled_keys.h"
 
 // After the key table, whose DELETE it would define away.
 // clang-format off
@@ -93,29 +93,7 @@ const KeyDownCase KEY_DOWN_CASES[] = {
     {"Shift alone", VK_SHIFT, false, SHIFT, ""},
 };
 
-std::string Decimal(const std::string& key) {
-    std::string bytes;
-    for (const char byte : key) {
-        bytes += (bytes.empty() ? "" : " ") + std::to_string(static_cast<unsigned char>(byte));
-    }
-    return bytes;
-}
-
-class Win32Keys : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        UseMemoryWindow();
-        OpenScreen(320, 240, 24);
-    }
-
-    static std::vector<std::string> Polled() {
-        std::vector<std::string> polled;
-        for (std::string key = PollKey(); !key.empty(); key = PollKey()) {
-            polled.push_back(Decimal(key));
-        }
-        return polled;
-    }
-};
+using Win32Keys = PolledKeysTest;
 
 TEST_F(Win32Keys, EachVirtualKeyGivesWhatItMeans) {
     for (const KeyDownCase& key : KEY_DOWN_CASES) {
