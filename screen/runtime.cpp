@@ -144,6 +144,21 @@ void WriteClipboard(const std::string& text) {
     backend->writeClipboard(window, text, polledKeyStamp);
 }
 
+namespace {
+
+// Copies `text` into `kept` as snprintf would, cut to its size; true where
+// that changed it. Compared first, since the same text comes on every pass.
+template <size_t SIZE>
+bool KeepText(char (&kept)[SIZE], const char* text) {
+    if (std::strncmp(kept, text, SIZE - 1) == 0) {
+        return false;
+    }
+    std::snprintf(kept, SIZE, "%s", text);
+    return true;
+}
+
+}  // namespace
+
 // Said on every pass, so only a new value counts as a change.
 void DescribeFields(const FieldDescription* fields, int count, int selected) {
     static_assert(DESCRIBED_FIELD_LIMIT <= READABLE_FIELD_LIMIT, "every field described is kept");
@@ -155,20 +170,17 @@ void DescribeFields(const FieldDescription* fields, int count, int selected) {
     view.fieldCount = kept;
     view.selected = selected;
     for (int i = 0; i < kept; ++i) {
-        ReadableField field;
-        std::snprintf(field.name, sizeof(field.name), "%s", fields[i].name);
-        std::snprintf(field.text, sizeof(field.text), "%s", fields[i].text);
-        field.left = fields[i].left;
-        field.top = fields[i].top;
-        field.right = fields[i].right;
-        field.bottom = fields[i].bottom;
-        ReadableField& old = view.fields[i];
-        if (std::strcmp(old.name, field.name) != 0 || std::strcmp(old.text, field.text) != 0 ||
-            old.left != field.left || old.top != field.top || old.right != field.right ||
-            old.bottom != field.bottom) {
-            old = field;
-            view.changed = true;
-        }
+        const FieldDescription& told = fields[i];
+        ReadableField& field = view.fields[i];
+        const bool named = KeepText(field.name, told.name);
+        const bool retyped = KeepText(field.text, told.text);
+        const bool moved = field.left != told.left || field.top != told.top ||
+                           field.right != told.right || field.bottom != told.bottom;
+        field.left = told.left;
+        field.top = told.top;
+        field.right = told.right;
+        field.bottom = told.bottom;
+        view.changed = view.changed || named || retyped || moved;
     }
 }
 
