@@ -158,3 +158,22 @@ double Quantile(std::vector<double> values, double q) {
     const size_t above = std::min(below + 1, values.size() - 1);
     return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
 }
+
+std::vector<IdleShare> MeasureIdleShares(const std::vector<pid_t>& pids, double seconds) {
+    std::vector<long long> before;
+    for (const pid_t pid : pids) {
+        before.push_back(ProcessorNanoseconds(pid));
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::vector<IdleShare> shares;
+    for (size_t i = 0; i < pids.size(); ++i) {
+        const long long after = ProcessorNanoseconds(pids[i]);
+        IdleShare share;
+        share.endedWith = WaitForExit(pids[i], std::chrono::milliseconds(0));
+        if (!share.endedWith) {
+            share.percent = 100.0 * static_cast<double>(after - before[i]) / 1e9 / seconds;
+        }
+        shares.push_back(share);
+    }
+    return shares;
+}

@@ -36,6 +36,13 @@ double MillisecondsSince(Clock::time_point start);
 // Time on a processor, in nanoseconds, of all the process's threads; -1 once
 // it is gone.
 long long ProcessorNanoseconds(pid_t pid);
+// What each of `pids` took of a core, in percent, over one interval of
+// `seconds` that all share; for one that ended meanwhile, its status instead.
+struct IdleShare {
+    std::optional<double> percent;
+    std::optional<int> endedWith;
+};
+std::vector<IdleShare> MeasureIdleShares(const std::vector<pid_t>& pids, double seconds);
 // A number from /proc/PID/status ("VmHWM", "Threads"), -1 if absent.
 long long StatusValue(pid_t pid, const std::string& key);
 // The distinct shared objects the process has mapped, by path.

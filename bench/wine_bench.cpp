@@ -160,22 +160,19 @@ void Activate(Window window) {
 // ended by themselves are dropped.
 void MeasureIdle(std::vector<Running>& running) {
     std::this_thread::sleep_for(SETTLE_TIME);
-    std::vector<long long> before;
+    std::vector<pid_t> pids;
     for (const Running& process : running) {
-        before.push_back(ProcessorNanoseconds(process.pid));
+        pids.push_back(process.pid);
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(IDLE_SECONDS));
+    const std::vector<IdleShare> shares = MeasureIdleShares(pids, IDLE_SECONDS);
     std::vector<Running> alive;
     for (size_t i = 0; i < running.size(); ++i) {
-        const long long after = ProcessorNanoseconds(running[i].pid);
-        if (const std::optional<int> status =
-                WaitForExit(running[i].pid, std::chrono::milliseconds(0))) {
+        if (shares[i].endedWith) {
             Fail(running[i].name + " ended by itself while idle, status " +
-                 std::to_string(*status));
+                 std::to_string(*shares[i].endedWith));
             continue;
         }
-        running[i].figures->idlePercent.push_back(100.0 * static_cast<double>(after - before[i]) /
-                                                  1e9 / IDLE_SECONDS);
+        running[i].figures->idlePercent.push_back(*shares[i].percent);
         alive.push_back(running[i]);
     }
     running = alive;
