@@ -12,10 +12,10 @@ namespace {
 
 // Inside the namespaces: /tmp becomes the X side's own, the runtime
 // directory (the first argument, the working directory while the mount
-// hides it) bound back into it, and cage runs as the account, with a
-// process that never ends in place of its application. The shell waits
-// for cage as the namespace's first process, so that its end, with the
-// test's, ends everything in it.
+// hides it) is bound back into it, and the rest of the arguments run cage
+// as its user, with a process that never ends in place of its
+// application. The shell waits for cage as the namespace's first process,
+// so that its end, with the test's, ends everything in it.
 constexpr const char* NAMESPACE_SCRIPT =
     "directory=$1; shift; cd \"$directory\" && mount -t tmpfs tmpfs /tmp &&"
     " mkdir -p \"$directory\" && mount --no-canonicalize --bind . \"$directory\" && cd / &&"
@@ -27,24 +27,34 @@ constexpr const char* NAMESPACE_SCRIPT =
     if (outputScale != 1) {
         return ::testing::AssertionFailure() << "cage's headless output has scale 1 only";
     }
-    if (geteuid() != 0) {
-        return ::testing::AssertionFailure()
-               << "cage refuses root and runs in namespaces of its own: only root makes them";
-    }
     ::testing::AssertionResult made = MakeRuntimeDirectory();
     if (!made) {
         return made;
     }
-    const passwd* account = getpwnam(UNPRIVILEGED_ACCOUNT);
-    if (account == nullptr || chown(runtimeDir_.c_str(), account->pw_uid, account->pw_gid) != 0) {
-        return ::testing::AssertionFailure()
-               << "cannot hand " << runtimeDir_ << " to " << UNPRIVILEGED_ACCOUNT;
+    // A test run as root runs cage as the account; any other, as its own
+    // user, mapped back to itself inside the namespace that lets it mount.
+    const bool root = geteuid() == 0;
+    std::vector<std::string> command = {"unshare"};
+    if (!root) {
+        command.insert(command.end(), {"--user", "--map-root-user"});
     }
-    std::vector<std::string> command = {"unshare",        "--mount",      "--net",     "--pid",
-                                        "--fork",         "--kill-child", "/bin/sh",   "-c",
-                                        NAMESPACE_SCRIPT, "sh",           runtimeDir_, "setpriv"};
-    const std::vector<std::string> options = AccountOptions();
-    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"--mount", "--net", "--pid", "--fork", "--kill-child", "/bin/sh",
+                                   "-c", NAMESPACE_SCRIPT, "sh", runtimeDir_});
+    if (root) {
+        const passwd* account = getpwnam(UNPRIVILEGED_ACCOUNT);
+        if (account == nullptr ||
+            chown(runtimeDir_.c_str(), account->pw_uid, account->pw_gid) != 0) {
+            return ::testing::AssertionFailure()
+                   << "cannot hand " << runtimeDir_ << " to " << UNPRIVILEGED_ACCOUNT;
+        }
+        const std::vector<std::string> options = AccountOptions();
+        command.push_back("setpriv");
+        command.insert(command.end(), options.begin(), options.end());
+    } else {
+        command.insert(command.end(),
+                       {"unshare", "--user", "--map-user=" + std::to_string(getuid()),
+                        "--map-group=" + std::to_string(getgid()), "--"});
+    }
     command.push_back("cage");
     for (int turn = 0; turn < quarterTurns_; ++turn) {
         command.push_back("-r");

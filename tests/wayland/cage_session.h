@@ -7,8 +7,8 @@
 // output turned by a quarter or a half, which a buffer drawn upright cannot
 // go to as it is, cage composes every picture and a screenshot shows it.
 //
-// cage refuses to run as root: a test run as root runs it as an
-// unprivileged account, in namespaces of its own that give its X side a
+// cage refuses to run as root, and a test run as root runs it as an
+// unprivileged account; in namespaces of its own, which give its X side a
 // /tmp and a network of their own and end everything in them with it.
 #pragma once
 
