@@ -1,6 +1,7 @@
 #include "compositor_session.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -87,6 +88,15 @@ std::string FindEntry(const std::string& directory, const std::string& prefix,
         closedir(listing);
     }
     return found;
+}
+
+std::vector<std::string> AccountOptions() {
+    const passwd* account = getpwnam(UNPRIVILEGED_ACCOUNT);
+    if (account == nullptr) {
+        return {};
+    }
+    return {"--reuid=" + std::to_string(account->pw_uid),
+            "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--"};
 }
 
 std::string ShellQuoted(const std::string& text) {

@@ -144,3 +144,8 @@ std::string RunTool(const std::vector<std::string>& command,
 std::string FindEntry(const std::string& directory, const std::string& prefix,
                       const std::string& avoid);
 std::string ShellQuoted(const std::string& text);
+
+// The account a compositor that refuses root runs as when the test is root.
+constexpr const char* UNPRIVILEGED_ACCOUNT = "nobody";
+// setpriv's options for becoming that account; empty where it has none.
+std::vector<std::string> AccountOptions();

@@ -10,20 +10,8 @@
 
 namespace {
 
-// The account sway runs as when the test is root.
-constexpr const char* ACCOUNT = "nobody";
 constexpr int LAYOUT_WIDTH = 1280;  // output pixels
 constexpr int LAYOUT_HEIGHT = 1024;
-
-// setpriv's options for becoming the account; empty where it has none.
-std::vector<std::string> AccountOptions() {
-    const passwd* account = getpwnam(ACCOUNT);
-    if (account == nullptr) {
-        return {};
-    }
-    return {"--reuid=" + std::to_string(account->pw_uid),
-            "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--"};
-}
 
 // A binary PPM as grim writes it.
 Picture DecodePpm(const std::string& data) {
@@ -71,12 +59,12 @@ std::vector<std::string> SwaySession::AsAccount(const std::vector<std::string>& 
     layoutWidth_ = LAYOUT_WIDTH / outputScale;
     layoutHeight_ = LAYOUT_HEIGHT / outputScale;
     if (geteuid() == 0) {
-        const passwd* account = getpwnam(ACCOUNT);
+        const passwd* account = getpwnam(UNPRIVILEGED_ACCOUNT);
         if (account == nullptr ||
             chown(runtimeDir_.c_str(), account->pw_uid, account->pw_gid) != 0 ||
             chown(config.c_str(), account->pw_uid, account->pw_gid) != 0) {
             return ::testing::AssertionFailure()
-                   << "cannot hand " << runtimeDir_ << " to " << ACCOUNT;
+                   << "cannot hand " << runtimeDir_ << " to " << UNPRIVILEGED_ACCOUNT;
         }
     }
     std::string error;

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "cage_session.h"
 #include "compositor_session.h"
 #include "kwin_session.h"
 #include "panel_view.h"
@@ -713,6 +714,32 @@ TEST(KWinAtAFractionalScale, ShowsThePictureAtTheNearestWholeFactor) {
             return session.FindView(view) && view.width == c.width && view.height == c.height;
         })) << "at "
             << c.scale << " the view is " << view.width << "x" << view.height;
+    }
+}
+
+// A kiosk maximises its one window over the output, which the program takes
+// as full screen; with no viewport to lay black below the picture, the
+// program's buffer covers the output and holds the picture centred on
+// black at the largest factor that fits. Where the output is turned, its
+// size in the program's coordinates is turned with it.
+TEST(CageKiosk, TheMaximisedWindowShowsThePictureCentredAtTheLargestFactor) {
+    struct Case {
+        int quarterTurns;
+        int width;  // of the output as it is turned
+        int height;
+        int factor;
+    };
+    const Picture started = X11Picture();
+    ASSERT_EQ(started.width, 320);
+    for (const Case& c : {Case{1, 720, 1280, 2}, Case{2, 1280, 720, 3}}) {
+        CageSession session(c.quarterTurns);
+        ASSERT_TRUE(session.StartProgram());
+        const Picture screen = OnBlack(Enlarged(started, c.factor), c.width, c.height);
+        Picture shown;
+        EXPECT_TRUE(WaitFor([&] { return (shown = session.Capture()) == screen; }))
+            << c.quarterTurns << " quarter turns: " << shown.width << "x" << shown.height << ", "
+            << DifferingPixels(shown, screen) << " pixels differ; the program said "
+            << session.ProgramOutput();
     }
 }
 
