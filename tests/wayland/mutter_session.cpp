@@ -75,7 +75,6 @@ bool FindPictureBottom(const Picture& output, int width, int scale, int& left, i
     if (!server) {
         return server;
     }
-    input_.MovePointer(REST_X, REST_Y);
     ::testing::AssertionResult started =
         StartOnSessionBus("mutter --nested --wayland --no-x11 --wayland-display=kestrum-wayland",
                           {"DISPLAY=" + displayName_,
@@ -88,6 +87,9 @@ bool FindPictureBottom(const Picture& output, int width, int scale, int& left, i
     if (!WaitFor([&] { return input_.FocusTopWindow(); })) {
         return ::testing::AssertionFailure() << "mutter shows no window on its X server";
     }
+    // mutter draws the pointer at its window's corner until it first moves
+    // there.
+    input_.MovePointer(REST_X, REST_Y);
     return ::testing::AssertionSuccess();
 }
 
