@@ -30,7 +30,7 @@ enum class Compositor {
     WESTON,         // headless and without a seat: screenshots, no input
     WESTON_SEATED,  // on a private X server, whose keyboard and pointer are its seat
     MUTTER,         // headless, keys through its remote desktop interface, no pictures
-    MUTTER_NESTED,  // on a private X server, whose keyboard and pointer are its seat
+    MUTTER_NESTED,  // on a private X server: its keyboard and pointer the seat, its screen read
     KWIN,           // on a virtual output, no input and no pictures for a test
 };
 

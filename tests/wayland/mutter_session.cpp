@@ -240,6 +240,12 @@ void MutterSession::Click(int x, int y) {
     }
 }
 
+void MutterSession::HoldButton(unsigned button, bool down) {
+    if (nested_) {
+        input_.HoldButton(button, down);
+    }
+}
+
 void MutterSession::TypeText(const std::string& utf8) {
     if (nested_) {
         input_.TypeText(utf8);

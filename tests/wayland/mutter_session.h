@@ -31,7 +31,7 @@ class MutterSession : public LoggedSession {
     // The pointer at (x, y) of the client area as it lies now, in layout
     // units; a button (1 left, 3 right) held down or let go there.
     void PointAt(int x, int y);
-    void HoldButton(unsigned button, bool down) { input_.HoldButton(button, down); }
+    void HoldButton(unsigned button, bool down);
 
   private:
     // The view, and nested the client area's top left corner in output pixels.
