@@ -23,7 +23,7 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev xvfb libx11-dev libxtst-dev locales \
   dpkg-dev file lintian desktop-file-utils appstream man-db python3 console-setup-linux xclip clang \
   librsvg2-bin x11-utils \
-  sway grim wl-clipboard weston mutter kwin-wayland cage libegl-mesa0 libgl1-mesa-dri \
+  sway grim wl-clipboard weston mutter kwin-wayland cage libegl-mesa0 libglx-mesa0 libgl1-mesa-dri \
   python3-dbus libglib2.0-bin zlib1g-dev at-spi2-core python3-pyatspi dbus dbus-x11 xdotool \
   openbox xfwm4 metacity awesome fluxbox dbus-daemon x11-xserver-utils \
   x11-xkb-utils xkb-data clang-format valgrind \

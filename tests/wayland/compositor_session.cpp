@@ -53,6 +53,8 @@ const char* NameOf(Compositor compositor) {
             return "WestonSeated";
         case Compositor::MUTTER:
             return "Mutter";
+        case Compositor::MUTTER_NESTED:
+            return "MutterNested";
         case Compositor::KWIN:
             return "KWin";
     }
@@ -69,6 +71,8 @@ std::unique_ptr<CompositorSession> MakeSession(Compositor compositor) {
             return std::make_unique<WestonSession>(true);
         case Compositor::MUTTER:
             return std::make_unique<MutterSession>();
+        case Compositor::MUTTER_NESTED:
+            return std::make_unique<MutterSession>(true);
         case Compositor::KWIN:
             return std::make_unique<KWinSession>();
     }

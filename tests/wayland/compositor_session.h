@@ -30,6 +30,7 @@ enum class Compositor {
     WESTON,         // headless and without a seat: screenshots, no input
     WESTON_SEATED,  // on a private X server, whose keyboard and pointer are its seat
     MUTTER,         // headless, keys through its remote desktop interface, no pictures
+    MUTTER_NESTED,  // on a private X server: its keyboard and pointer the seat, its screen read
     KWIN,           // on a virtual output, no input and no pictures for a test
 };
 
@@ -97,6 +98,8 @@ class CompositorSession {
     virtual void Refocus() {}
     // What the program wrote, less anything the session had it log for itself.
     virtual std::string ProgramOutput() const { return program_.Output(); }
+    // All the program wrote, its protocol log among it where it keeps one.
+    std::string ProgramLog() const { return program_.Output(); }
     // Ends the compositor at once, as a crash would.
     virtual void KillCompositor();
     // Stops the compositor, as a debugger or a hung process would, or lets

@@ -62,6 +62,21 @@ bool Unfilter(std::string& rows, size_t stride, int height, int bytesPerPixel) {
     return true;
 }
 
+void AppendBigEndian(std::string& data, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        data += static_cast<char>(value >> shift & 0xFF);
+    }
+}
+
+// The CRC covers the chunk's kind and data, not its length.
+void AppendChunk(std::string& png, const std::string& kind, const std::string& data) {
+    AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+    const std::string covered = kind + data;
+    png += covered;
+    AppendBigEndian(png, static_cast<uint32_t>(crc32(
+                             0, reinterpret_cast<const Bytef*>(covered.data()), covered.size())));
+}
+
 }  // namespace
 
 Picture ReadPng(const std::string& path) {
@@ -120,4 +135,39 @@ Picture ReadPng(const std::string& path) {
         }
     }
     return picture;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    constexpr int SUB_FILTER = 1;
+    std::string rows;
+    for (int y = 0; y < picture.height; ++y) {
+        rows += static_cast<char>(SUB_FILTER);
+        uint32_t left = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t pixel = picture.At(x, y);
+            for (const int shift : {16, 8, 0}) {
+                rows += static_cast<char>(((pixel >> shift) - (left >> shift)) & 0xFF);
+            }
+            left = pixel;
+        }
+    }
+    std::string compressed(compressBound(rows.size()), '\0');
+    uLongf size = compressed.size();
+    if (compress2(reinterpret_cast<Bytef*>(&compressed[0]), &size,
+                  reinterpret_cast<const Bytef*>(rows.data()), rows.size(),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        return false;
+    }
+    compressed.resize(size);
+    std::string header;
+    AppendBigEndian(header, static_cast<uint32_t>(picture.width));
+    AppendBigEndian(header, static_cast<uint32_t>(picture.height));
+    header += std::string{8, COLOUR_RGB, 0, 0, 0};  // depth, colour, compression, filter, interlace
+    std::string png(reinterpret_cast<const char*>(SIGNATURE), sizeof(SIGNATURE));
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", compressed);
+    AppendChunk(png, "IEND", "");
+    std::ofstream file(path, std::ios::binary);
+    file << png;
+    return static_cast<bool>(file.flush());
 }

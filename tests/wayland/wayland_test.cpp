@@ -22,6 +22,7 @@
 #include "cage_session.h"
 #include "compositor_session.h"
 #include "kwin_session.h"
+#include "mutter_session.h"
 #include "panel_view.h"
 #include "screen/title_bar.h"
 #include "sway_session.h"
@@ -135,6 +136,24 @@ int DifferingPixels(const Picture& shown, const Picture& expected) {
     return count;
 }
 
+// Whether `part` shows somewhere in `whole`, pixel for pixel.
+bool Contains(const Picture& whole, const Picture& part) {
+    for (int top = 0; top + part.height <= whole.height; ++top) {
+        for (int left = 0; left + part.width <= whole.width; ++left) {
+            bool same = true;
+            for (int y = 0; same && y < part.height; ++y) {
+                for (int x = 0; same && x < part.width; ++x) {
+                    same = whole.At(left + x, top + y) == part.At(x, y);
+                }
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class EveryCompositor : public ::testing::TestWithParam<Compositor> {
   protected:
     std::unique_ptr<CompositorSession> session = MakeSession(GetParam());
@@ -223,7 +242,7 @@ TEST(StoppedCompositor, ASignalWhileTheWindowOpensEndsWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Compositors, EveryCompositor,
                          ::testing::Values(Compositor::SWAY, Compositor::WESTON,
                                            Compositor::WESTON_SEATED, Compositor::MUTTER,
-                                           Compositor::KWIN),
+                                           Compositor::MUTTER_NESTED, Compositor::KWIN),
                          [](const auto& info) { return NameOf(info.param); });
 
 // Compositors that show a test their pictures.
@@ -276,7 +295,7 @@ TEST_P(PicturedCompositor, OutputScaleTwoDoublesThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, PicturedCompositor,
                          ::testing::Values(Compositor::SWAY, Compositor::WESTON,
-                                           Compositor::WESTON_SEATED),
+                                           Compositor::WESTON_SEATED, Compositor::MUTTER_NESTED),
                          [](const auto& info) { return NameOf(info.param); });
 
 // Compositors with a seat a test can type on.
@@ -342,6 +361,10 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
 // a key typed in full screen the second time, so that each of the two
 // buffers goes through the switch both ways and is drawn again after it.
 TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
+    if (GetParam() == Compositor::MUTTER_NESTED) {
+        GTEST_SKIP() << "mutter shows a full-screen window smaller than the output at its top, "
+                        "black below, and the program leaves the centring to the compositor";
+    }
     // sway hides the arrow, which is in a capture of the whole output.
     const bool pointerHidden = GetParam() == Compositor::SWAY;
     // The bars' corners, and the picture's with the bevel in them.
@@ -439,7 +462,7 @@ TEST_P(SeatedCompositor, QuitKeyAndCloseButtonEndWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, SeatedCompositor,
                          ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED,
-                                           Compositor::MUTTER),
+                                           Compositor::MUTTER, Compositor::MUTTER_NESTED),
                          [](const auto& info) { return NameOf(info.param); });
 
 // Compositors whose pointer a test can place.
@@ -463,8 +486,20 @@ TEST_P(PointedCompositor, TypicalUseByClicksAndKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, PointedCompositor,
-                         ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED),
+                         ::testing::Values(Compositor::SWAY, Compositor::WESTON_SEATED,
+                                           Compositor::MUTTER_NESTED),
                          [](const auto& info) { return NameOf(info.param); });
+
+// The bar the program draws, at `scale` output pixels a picture pixel.
+Picture TitleBarPicture(bool active, int scale) {
+    Raster drawn;
+    DrawTitleBar(drawn, 320, TITLE, active);
+    Picture bar;
+    bar.width = drawn.width;
+    bar.height = drawn.height;
+    bar.pixels = drawn.pixels;
+    return Enlarged(bar, scale);
+}
 
 // Where the compositor draws no title bar, the program draws its own above
 // the picture: the title in its glyphs, at the output's scale, in the look
@@ -478,13 +513,7 @@ TEST(WestonTitleBar, ShowsTheTitleAtTheOutputsScaleActiveOnlyWithTheFocus) {
         WestonSession session(c.seated);
         ASSERT_TRUE(session.Start(c.outputScale));
         ASSERT_TRUE(session.Launch());
-        Raster drawn;
-        DrawTitleBar(drawn, 320, TITLE, c.seated);
-        Picture bar;
-        bar.width = drawn.width;
-        bar.height = drawn.height;
-        bar.pixels = drawn.pixels;
-        const Picture expected = Enlarged(bar, c.outputScale);
+        const Picture expected = TitleBarPicture(c.seated, c.outputScale);
         Picture shown;
         EXPECT_TRUE(WaitFor([&] {
             shown = session.CaptureAbove(TITLE_BAR_HEIGHT);
@@ -493,6 +522,32 @@ TEST(WestonTitleBar, ShowsTheTitleAtTheOutputsScaleActiveOnlyWithTheFocus) {
             << " at scale " << c.outputScale << ": " << DifferingPixels(shown, expected)
             << " pixels differ";
     }
+}
+
+// mutter draws no title bar for a window that does not ask it for one: the
+// program's own shows, at the output's scale, and turns to the look without
+// the focus while another window has it.
+TEST(MutterTitleBar, ShowsTheTitleAtTheOutputsScaleInactiveBehindAnotherWindow) {
+    for (const int scale : {1, 2}) {
+        MutterSession session(true);
+        ASSERT_TRUE(session.Start(scale));
+        ASSERT_TRUE(session.Launch());
+        const Picture active = TitleBarPicture(true, scale);
+        Picture shown;
+        EXPECT_TRUE(WaitFor([&] {
+            shown = session.CaptureAbove(TITLE_BAR_HEIGHT);
+            return shown == active;
+        })) << "at scale "
+            << scale << ": " << DifferingPixels(shown, active) << " pixels differ";
+    }
+    MutterSession session(true);
+    ASSERT_TRUE(session.Launch());
+    ChildProcess other;
+    std::string error;
+    ASSERT_TRUE(other.Start({KESTRUM_BINARY}, session.ClientEnvironment(), error)) << error;
+    const Picture inactive = TitleBarPicture(false, 1);
+    EXPECT_TRUE(WaitFor([&] { return Contains(session.CaptureOutput(), inactive); }))
+        << "no bar without the focus beside the other window";
 }
 
 // The bar's protocol log: each request on the user's behalf carries the
@@ -510,10 +565,11 @@ uint32_t RequestSerial(const std::string& log, size_t at) {
 }
 
 // A drag of the bar moves the window by as much as the pointer went; a
-// right click asks for the compositor's window menu at the pointer.
-TEST(WestonTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
-    WestonSession session(true);
-    ASSERT_TRUE(session.Launch({"WAYLAND_DEBUG=client"}));
+// right click asks for the compositor's window menu at the pointer. The
+// session is a seated weston's or a nested mutter's, launched with the
+// program's protocol log.
+template <typename BarSession>
+void ExpectDragMovesTheWindowAndRightClickAsksForTheMenu(BarSession& session) {
     View before;
     ASSERT_TRUE(session.FindView(before));
     session.PointAt(60, -10);
@@ -521,17 +577,17 @@ TEST(WestonTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
     session.HoldButton(3, false);
     size_t menu = std::string::npos;
     ASSERT_TRUE(WaitFor([&] {
-        menu = session.ProgramOutput().find(".show_window_menu(");
+        menu = session.ProgramLog().find(".show_window_menu(");
         return menu != std::string::npos;
     }));
-    std::string log = session.ProgramOutput();
+    std::string log = session.ProgramLog();
     EXPECT_EQ(RequestSerial(log, menu), PressSerialBefore(log, menu));
     EXPECT_NE(log.find(", 60, -10)", menu), std::string::npos) << log.substr(menu, 80);
     session.HoldButton(1, true);
-    // weston takes the pointer from the window once it starts the move.
+    // The compositor takes the pointer from the window once it starts the move.
     size_t move = std::string::npos;
     ASSERT_TRUE(WaitFor([&] {
-        log = session.ProgramOutput();
+        log = session.ProgramLog();
         move = log.find(".move(");
         return move != std::string::npos && log.find(".leave(", move) != std::string::npos;
     }));
@@ -543,6 +599,18 @@ TEST(WestonTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
         return session.FindView(after) && after.x == before.x + 100 && after.y == before.y + 50;
     })) << "from ("
         << before.x << ", " << before.y << ") to (" << after.x << ", " << after.y << ")";
+}
+
+TEST(WestonTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
+    WestonSession session(true);
+    ASSERT_TRUE(session.Launch({"WAYLAND_DEBUG=client"}));
+    ExpectDragMovesTheWindowAndRightClickAsksForTheMenu(session);
+}
+
+TEST(MutterTitleBar, ADragMovesTheWindowAndARightClickAsksForTheMenu) {
+    MutterSession session(true);
+    ASSERT_TRUE(session.Launch());
+    ExpectDragMovesTheWindowAndRightClickAsksForTheMenu(session);
 }
 
 // The pointer over the bar is outside the picture: a click on the bar's

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "png_picture.h"
-#include "xvfb.h"
 
 namespace {
 
@@ -36,21 +35,11 @@ bool ReadPosition(const std::string& line, int& x, int& y, int& x2, int& y2) {
 
 ::testing::AssertionResult WestonSession::StartXServer() {
     ::testing::AssertionResult started =
-        StartXvfb(xServer_,
-                  {"-screen", "0",
-                   std::to_string(OUTPUT_WIDTH + X_MARGIN) + "x" +
-                       std::to_string(OUTPUT_HEIGHT + X_MARGIN) + "x24",
-                   "-nolisten", "tcp"},
-                  displayName_);
-    if (!started) {
-        return started;
+        StartSeatServer(xServer_, input_, OUTPUT_WIDTH, OUTPUT_HEIGHT, X_MARGIN, displayName_);
+    if (started) {
+        input_.MovePointer(REST_X, REST_Y);
     }
-    std::string error;
-    if (!input_.Connect(displayName_, error)) {
-        return ::testing::AssertionFailure() << error;
-    }
-    input_.MovePointer(REST_X, REST_Y);
-    return ::testing::AssertionSuccess();
+    return started;
 }
 
 ::testing::AssertionResult WestonSession::Start(int outputScale) {

@@ -1,12 +1,15 @@
 #include "x_test_input.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cctype>
+
+#include "xvfb.h"
 
 XTestInput::~XTestInput() {
     if (display_ != nullptr) {
@@ -31,23 +34,31 @@ bool XTestInput::Connect(const std::string& displayName, std::string& error) {
     return true;
 }
 
-// The compositor's window takes the keys wherever the pointer is.
+// The compositor's window takes the keys wherever the pointer is: the top
+// one shown, as a compositor may keep windows of its own unmapped.
 bool XTestInput::FocusTopWindow() {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    const bool found =
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) &&
-        count > 0;
-    if (found) {
-        XSetInputFocus(display_, children[count - 1], RevertToPointerRoot, CurrentTime);
+    Window shown = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = count; i > 0 && shown == 0; --i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i - 1], &attributes) &&
+                attributes.map_state == IsViewable) {
+                shown = children[i - 1];
+            }
+        }
+    }
+    if (shown != 0) {
+        XSetInputFocus(display_, shown, RevertToPointerRoot, CurrentTime);
         XSync(display_, False);
     }
     if (children != nullptr) {
         XFree(children);
     }
-    return found;
+    return shown != 0;
 }
 
 void XTestInput::SendKey(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms) {
@@ -107,4 +118,43 @@ void XTestInput::Click(int x, int y, int restX, int restY) {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
     MovePointer(restX, restY);
+}
+
+Picture XTestInput::ReadScreen(int width, int height) {
+    Picture picture;
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return picture;
+    }
+    // Xvfb's 24-bit screen is true colour with the channels in that order.
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+::testing::AssertionResult StartSeatServer(ChildProcess& server, XTestInput& input, int width,
+                                           int height, int margin, std::string& displayName) {
+    ::testing::AssertionResult started =
+        StartXvfb(server,
+                  {"-screen", "0",
+                   std::to_string(width + margin) + "x" + std::to_string(height + margin) + "x24",
+                   "-nolisten", "tcp"},
+                  displayName);
+    if (!started) {
+        return started;
+    }
+    std::string error;
+    if (!input.Connect(displayName, error)) {
+        return ::testing::AssertionFailure() << error;
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -1,11 +1,16 @@
 // Keys and clicks on a private X server through XTEST, for a compositor
 // that runs there as an X client and takes the server's keyboard and
-// pointer as its seat.
+// pointer as its seat, and the server's screen read back.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "child_process.h"
+#include "picture.h"
 
 struct _XDisplay;
 
@@ -33,9 +38,18 @@ class XTestInput {
     // Gives the keyboard focus to the compositor's window, the server's top
     // one; false while there is none.
     bool FocusTopWindow();
+    // The screen's area from its top left corner, as 0x00RRGGBB; empty
+    // where it cannot be read.
+    Picture ReadScreen(int width, int height);
 
   private:
     void SendKey(uint32_t keysym, const std::vector<uint32_t>& modifierKeysyms);
 
     _XDisplay* display_ = nullptr;
 };
+
+// A private X server whose screen holds a compositor's window of `width` by
+// `height` at its top left and `margin` more each way, with `input`
+// connected to it; `displayName` is then its display.
+::testing::AssertionResult StartSeatServer(ChildProcess& server, XTestInput& input, int width,
+                                           int height, int margin, std::string& displayName);
