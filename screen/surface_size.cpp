@@ -44,22 +44,17 @@ SurfaceSize SizeSurface(const SurfaceScales& scales) {
         const int availableHeight =
             fractional ? BufferPixels(scales.fullScreenHeight, scale120)
                        : AvailablePixels(scales.fullScreenHeight, outputScale, scales.outputHeight);
-        const int factor =
-            std::max(1, std::min(availableWidth / pictureWidth, availableHeight / pictureHeight));
-        // An output smaller than the picture shows what of it fits.
-        const int width =
-            scales.backdrop ? std::min(availableWidth, pictureWidth * factor) : availableWidth;
-        const int height =
-            scales.backdrop ? std::min(availableHeight, pictureHeight * factor) : availableHeight;
         if (fractional) {
-            size.surfaceWidth = std::min(scales.fullScreenWidth, SurfaceUnits(width, scale120));
-            size.surfaceHeight = std::min(scales.fullScreenHeight, SurfaceUnits(height, scale120));
+            size.surfaceWidth =
+                std::min(scales.fullScreenWidth, SurfaceUnits(availableWidth, scale120));
+            size.surfaceHeight =
+                std::min(scales.fullScreenHeight, SurfaceUnits(availableHeight, scale120));
         } else {
             // A buffer the buffer scale divides, a pixel or two wider where
-            // the picture is not.
+            // the output is not.
             size.bufferScale = outputScale;
-            size.surfaceWidth = CeilingDivision(width, outputScale);
-            size.surfaceHeight = CeilingDivision(height, outputScale);
+            size.surfaceWidth = CeilingDivision(availableWidth, outputScale);
+            size.surfaceHeight = CeilingDivision(availableHeight, outputScale);
         }
     } else {
         const int desktopFactor =

@@ -26,9 +26,6 @@ struct SurfaceScales {
     // some of them off.
     int outputWidth = 0;
     int outputHeight = 0;
-    // Whether a black surface can be laid below the picture in full screen;
-    // where not, the picture is centred in a buffer as large as the output.
-    bool backdrop = true;
     // Picture pixels of a title bar of the window's own above the picture,
     // at the picture's factor; 0 for none. Full screen shows none.
     int titleBarHeight = 0;
@@ -53,8 +50,6 @@ struct SurfaceSize {
 // scale (a fractional one to the nearest whole factor), in output pixels:
 // where the output scale does not divide the picture, the buffer is a pixel
 // or two larger, black beside it. In full screen, the picture at the largest
-// whole factor the output's pixels hold; with a backdrop, no more than that,
-// as the compositor centres a full-screen surface smaller than the output
-// and the backdrop is black around it; without one, the buffer covers the
-// output and the picture is centred in it.
+// whole factor the output's pixels hold, centred in a buffer that covers the
+// output.
 SurfaceSize SizeSurface(const SurfaceScales& scales);

@@ -67,7 +67,7 @@ void HandleEnter(void* /*data*/, wl_pointer* /*pointer*/, uint32_t serial, wl_su
                  wl_fixed_t x, wl_fixed_t y) {
     const bool onBar = surface != nullptr && surface == client.titleBar.surface;
     if (surface != client.presentation.surface && !onBar) {
-        return;  // the full-screen backdrop's
+        return;
     }
     pointer.enterSerial = serial;
     // Over the bar the picture reads the mouse as outside.

@@ -3,9 +3,9 @@
 // compositor told of the area that changed. The surface has as many pixels
 // as the screen shows of it: the output's scale, or the fractional scale
 // through a viewport where the compositor offers both, the picture in it
-// at a whole factor. In full screen the buffers hold the enlarged picture
-// alone, centred on black by the compositor and the backdrop below it; where
-// no backdrop can be made, they cover the output, black around the picture.
+// at a whole factor. In full screen the buffers cover the output, the
+// enlarged picture centred on black in them: a compositor may put a
+// full-screen surface smaller than its output at the output's top left.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -215,51 +215,6 @@ Buffer* FreeBuffer() {
     return target;
 }
 
-// Made at the first full screen, with what it needs bound then.
-bool CreateBackdrop() {
-    if (presentation.backdrop != nullptr) {
-        return true;
-    }
-    if (client.viewporter == nullptr || Subcompositor() == nullptr) {
-        return false;
-    }
-    Buffer& black = presentation.blackPixel;
-    if (!ResizeBuffer(black, 1, 1)) {
-        return false;
-    }
-    black.pixels[0] = OPAQUE;
-    presentation.backdropSurface = wl_compositor_create_surface(client.compositor);
-    presentation.backdrop = wl_subcompositor_get_subsurface(
-        client.subcompositor, presentation.backdropSurface, presentation.surface);
-    wl_subsurface_place_below(presentation.backdrop, presentation.surface);
-    presentation.backdropViewport =
-        wp_viewporter_get_viewport(client.viewporter, presentation.backdropSurface);
-    return true;
-}
-
-// In full screen the backdrop covers the area the compositor gave, the
-// picture centred on it; outside it, the backdrop is unmapped. The
-// compositor applies either with the window's next commit.
-void UpdateBackdrop(int fullScreenWidth, int fullScreenHeight) {
-    const bool fullScreen = fullScreenWidth > 0 && fullScreenHeight > 0;
-    if (!fullScreen ? presentation.backdrop == nullptr : !CreateBackdrop()) {
-        return;
-    }
-    wl_surface* surface = presentation.backdropSurface;
-    if (fullScreen) {
-        wl_subsurface_set_position(presentation.backdrop,
-                                   -(fullScreenWidth - presentation.surfaceWidth) / 2,
-                                   -(fullScreenHeight - presentation.surfaceHeight) / 2);
-        wp_viewport_set_destination(presentation.backdropViewport, fullScreenWidth,
-                                    fullScreenHeight);
-        wl_surface_attach(surface, presentation.blackPixel.buffer, 0, 0);
-        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
-    } else {
-        wl_surface_attach(surface, nullptr, 0, 0);
-    }
-    wl_surface_commit(surface);
-}
-
 }  // namespace
 
 bool CreateSurface(std::string& error) {
@@ -307,7 +262,6 @@ void UpdateSurfaceSize() {
             scales.outputWidth = output->turned ? output->height : output->width;
             scales.outputHeight = output->turned ? output->width : output->height;
         }
-        scales.backdrop = client.viewporter != nullptr && client.subcompositorName != 0;
     }
     if (client.shell.ownTitleBar && client.subcompositorName != 0) {
         scales.titleBarHeight = TITLE_BAR_HEIGHT;
@@ -336,7 +290,6 @@ void UpdateSurfaceSize() {
     presentation.titleBarSurfaceHeight = size.titleBarSurfaceHeight;
     presentation.titleBarBufferHeight = size.titleBarBufferHeight;
     UpdateTitleBar();
-    UpdateBackdrop(scales.fullScreenWidth, scales.fullScreenHeight);
     presentation.stale = true;
     for (Buffer& buffer : presentation.buffers) {
         buffer.stale = true;
@@ -421,12 +374,6 @@ int SurfaceToBuffer(double coordinate) {
 void DestroySurface() {
     for (Buffer& buffer : presentation.buffers) {
         DestroyBuffer(buffer);
-    }
-    DestroyBuffer(presentation.blackPixel);
-    if (presentation.backdropViewport != nullptr) {
-        wp_viewport_destroy(presentation.backdropViewport);
-        wl_subsurface_destroy(presentation.backdrop);
-        wl_surface_destroy(presentation.backdropSurface);
     }
     if (presentation.fractionalScale != nullptr) {
         wp_fractional_scale_v1_destroy(presentation.fractionalScale);

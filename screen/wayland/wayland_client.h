@@ -126,16 +126,10 @@ struct Presentation {
     };
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;
-    // In full screen, a black pixel stretched over the output below the
-    // picture, where the compositor would leave the picture in a corner.
-    wl_surface* backdropSurface = nullptr;
-    wl_subsurface* backdrop = nullptr;
-    wp_viewport* backdropViewport = nullptr;
     wp_fractional_scale_v1* fractionalScale = nullptr;
     int preferredScale120 = 0;  // the compositor's fractional scale, in 120ths; 0 unknown
     std::vector<wl_output*> enteredOutputs;
     Buffer buffers[2];
-    Buffer blackPixel;
     Buffer* shown = nullptr;    // the buffer last committed, which the surface shows
     bool stale = true;          // resized, rescaled or never drawn
     bool commitWanted = false;  // a configure acknowledged waits for its commit

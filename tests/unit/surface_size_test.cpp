@@ -25,18 +25,16 @@ struct SizeCase {
     int top;
 };
 
-// The output's own pixels, and whether a backdrop can lie below the picture.
+// The output's own pixels.
 struct Output {
     int width = 0;
     int height = 0;
-    bool backdrop = true;
 };
 
 void ExpectSize(const SizeCase& c, const Output& output = {}) {
     SurfaceScales scales;
     scales.outputWidth = output.width;
     scales.outputHeight = output.height;
-    scales.backdrop = output.backdrop;
     scales.pictureWidth = WIDTH;
     scales.pictureHeight = HEIGHT;
     scales.userScale = c.userScale;
@@ -70,8 +68,8 @@ TEST(SizeSurface, FractionalScalesGiveTheNearestWholeFactorAndTheViewportTheRest
         {"3.0", 0, 1, 360, 0, 0, 320, 240, 960, 720, 1, 3, 0, 0},
         {"1.5, the user's 1", 1, 1, 180, 0, 0, 214, 160, 321, 240, 1, 1, 0, 0},
         // full screen: 1920x1080 at 1.5, 2560x1440 at 1.25
-        {"1.5 full screen", 0, 1, 180, 1280, 720, 854, 640, 1281, 960, 1, 4, 0, 0},
-        {"1.25 full screen", 0, 1, 150, 2048, 1152, 1536, 1152, 1920, 1440, 1, 6, 0, 0},
+        {"1.5 full screen", 0, 1, 180, 1280, 720, 1280, 720, 1920, 1080, 1, 4, 320, 60},
+        {"1.25 full screen", 0, 1, 150, 2048, 1152, 2048, 1152, 2560, 1440, 1, 6, 320, 0},
     };
     for (const SizeCase& c : cases) {
         ExpectSize(c);
@@ -79,9 +77,9 @@ TEST(SizeSurface, FractionalScalesGiveTheNearestWholeFactorAndTheViewportTheRest
 }
 
 // Whole output scales set the buffer scale where it divides the picture;
-// full screen sends the picture alone, at the largest factor that fits, and
-// no bars.
-TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
+// full screen centres the picture, at the largest factor that fits, in a
+// buffer that covers the output.
+TEST(SizeSurface, OutputScalesAndFullScreenCentreThePictureOnTheOutput) {
     const SizeCase cases[] = {
         {"scale 1", 0, 1, 0, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0},
         {"scale 2", 0, 2, 0, 0, 0, 320, 240, 640, 480, 2, 2, 0, 0},
@@ -91,12 +89,12 @@ TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
         {"the user's 1 at 3: a column beside", 1, 3, 0, 0, 0, 107, 80, 321, 240, 3, 1, 0, 0},
         {"the user's 2 at 3: centred", 2, 3, 0, 0, 0, 214, 160, 642, 480, 3, 2, 1, 0},
         {"the user's 4 at 3", 4, 3, 0, 0, 0, 427, 320, 1281, 960, 3, 4, 0, 0},
-        {"1280x1024", 0, 1, 0, 1280, 1024, 1280, 960, 1280, 960, 1, 4, 0, 0},
-        {"1280x1024 at 2", 0, 2, 0, 640, 512, 640, 480, 1280, 960, 2, 4, 0, 0},
-        {"1920x1080", 0, 1, 0, 1920, 1080, 1280, 960, 1280, 960, 1, 4, 0, 0},
-        {"3840x2160", 0, 1, 0, 3840, 2160, 2880, 2160, 2880, 2160, 1, 9, 0, 0},
-        {"3840x2160 at 2", 0, 2, 0, 1920, 1080, 1440, 1080, 2880, 2160, 2, 9, 0, 0},
-        {"the user's factor gives way", 2, 1, 0, 1280, 1024, 1280, 960, 1280, 960, 1, 4, 0, 0},
+        {"1280x1024", 0, 1, 0, 1280, 1024, 1280, 1024, 1280, 1024, 1, 4, 0, 32},
+        {"1280x1024 at 2", 0, 2, 0, 640, 512, 640, 512, 1280, 1024, 2, 4, 0, 32},
+        {"1920x1080", 0, 1, 0, 1920, 1080, 1920, 1080, 1920, 1080, 1, 4, 320, 60},
+        {"3840x2160", 0, 1, 0, 3840, 2160, 3840, 2160, 3840, 2160, 1, 9, 480, 0},
+        {"3840x2160 at 2", 0, 2, 0, 1920, 1080, 1920, 1080, 3840, 2160, 2, 9, 480, 0},
+        {"the user's factor gives way", 2, 1, 0, 1280, 1024, 1280, 1024, 1280, 1024, 1, 4, 0, 32},
         {"1602x1200 at 3: a column of bar", 0, 3, 0, 534, 400, 534, 400, 1602, 1200, 3, 5, 1, 0},
         {"smaller than the picture", 0, 1, 0, 200, 150, 200, 150, 200, 150, 1, 1, 0, 0},
     };
@@ -107,8 +105,8 @@ TEST(SizeSurface, OutputScalesAndFullScreenSendThePictureAlone) {
 
 // Where the output scale does not divide the output's pixels, the configured
 // size leaves some of them out; the output's mode gives them back, but only
-// where the configured size is the output's, rounded down. Without a
-// backdrop the buffer is the output's, the picture centred in it.
+// where the configured size is the output's, rounded down. The buffer is the
+// output's, the picture centred in it.
 TEST(SizeSurface, FullScreenTakesTheOutputsOwnPixels) {
     struct Case {
         Output output;
@@ -116,17 +114,14 @@ TEST(SizeSurface, FullScreenTakesTheOutputsOwnPixels) {
     };
     const Case cases[] = {
         {{1280, 1024},
-         {"1280x1024 at 3: 4 fits", 0, 3, 0, 426, 341, 427, 320, 1281, 960, 3, 4, 0, 0}},
-        {{}, {"1280x1024 at 3, mode unknown", 0, 3, 0, 426, 341, 320, 240, 960, 720, 3, 3, 0, 0}},
+         {"1280x1024 at 3: 4 fits", 0, 3, 0, 426, 341, 427, 342, 1281, 1026, 3, 4, 0, 33}},
+        {{},
+         {"1280x1024 at 3, mode unknown", 0, 3, 0, 426, 341, 426, 341, 1278, 1023, 3, 3, 159, 151}},
         {{1920, 1080},
-         {"less than the output configured", 0, 1, 0, 640, 512, 640, 480, 640, 480, 1, 2, 0, 0}},
-        {{1280, 720, false},
-         {"1280x720 without a backdrop", 0, 1, 0, 1280, 720, 1280, 720, 1280, 720, 1, 3, 160, 0}},
-        {{1280, 1024, false},
-         {"1280x1024 at 3 without a backdrop", 0, 3, 0, 426, 341, 427, 342, 1281, 1026, 3, 4, 0,
-          33}},
-        {{1280, 1024, false},
-         {"windowed, without a backdrop", 0, 1, 0, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0}},
+         {"less than the output configured", 0, 1, 0, 640, 512, 640, 512, 640, 512, 1, 2, 0, 16}},
+        {{1280, 720},
+         {"1280x720: bars beside", 0, 1, 0, 1280, 720, 1280, 720, 1280, 720, 1, 3, 160, 0}},
+        {{1280, 1024}, {"windowed", 0, 1, 0, 0, 0, 320, 240, 320, 240, 1, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         ExpectSize(c.size, c.output);

@@ -8,9 +8,9 @@
 
 namespace {
 
-// The picture at 4 on the 1280 by 1024 output.
-constexpr int FULL_SCREEN_WIDTH = 1280;
-constexpr int FULL_SCREEN_HEIGHT = 960;
+// The output, which a full-screen window covers.
+constexpr int OUTPUT_WIDTH = 1280;
+constexpr int OUTPUT_HEIGHT = 1024;
 // xdg-decoration's mode of a title bar the compositor draws.
 constexpr const char* SERVER_SIDE = "zxdg_toplevel_decoration_v1@";
 
@@ -127,9 +127,9 @@ bool LoggedSession::FindView(View& view) {
     view.title = LastQuoted(log, "set_title");
     view.appId = LastQuoted(log, "set_app_id");
     view.floating = true;
-    // In full screen the window is the picture alone at the largest factor
-    // the output holds, without a title bar, and the compositor centres it.
-    view.fullScreen = view.width == FULL_SCREEN_WIDTH && view.height == FULL_SCREEN_HEIGHT;
+    // In full screen the window covers the output, without a title bar, the
+    // picture centred on black in it.
+    view.fullScreen = view.width == OUTPUT_WIDTH && view.height == OUTPUT_HEIGHT;
     return true;
 }
 

@@ -20,8 +20,9 @@ constexpr int OUTPUT_HEIGHT = 1024;
 // Room beside mutter's window on the X screen, as weston has.
 constexpr int X_MARGIN = 64;
 // Nested, mutter draws the pointer itself where it last was on its window:
-// it rests at the output's far corner, off any window a test makes.
-constexpr int REST_X = OUTPUT_WIDTH - 1;
+// it rests at the middle of the output's bottom row, off any window a test
+// makes and off the corners of a full-screen picture's bars.
+constexpr int REST_X = OUTPUT_WIDTH / 2;
 constexpr int REST_Y = OUTPUT_HEIGHT - 1;
 
 std::string Hex(uint32_t keysym) {

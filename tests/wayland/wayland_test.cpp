@@ -361,10 +361,6 @@ TEST_P(SeatedCompositor, ClipboardBothWays) {
 // a key typed in full screen the second time, so that each of the two
 // buffers goes through the switch both ways and is drawn again after it.
 TEST_P(SeatedCompositor, AltEnterGoesFullScreenAndBack) {
-    if (GetParam() == Compositor::MUTTER_NESTED) {
-        GTEST_SKIP() << "mutter shows a full-screen window smaller than the output at its top, "
-                        "black below, and the program leaves the centring to the compositor";
-    }
     // sway hides the arrow, which is in a capture of the whole output.
     const bool pointerHidden = GetParam() == Compositor::SWAY;
     // The bars' corners, and the picture's with the bevel in them.
