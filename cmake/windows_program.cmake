@@ -33,6 +33,9 @@ target_link_options(input_echo PRIVATE -s)
 # A clipboard owner that hangs when asked for its text, for the same tests.
 add_executable(late_owner tests/wine/late_owner.cpp)
 target_link_options(late_owner PRIVATE -s)
+# The session's end as Windows sends it, for the same tests.
+add_executable(session_end tests/wine/session_end.cpp)
+target_link_options(session_end PRIVATE -s)
 
 # The portable .zip (the program, README and licence) and the .msi, made
 # by wixl, which takes its files by names relative to where it runs: both

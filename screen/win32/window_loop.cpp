@@ -63,8 +63,10 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
         case WM_ENDSESSION:
             // Windows ends the process once this returns, before the
             // program's next pass could read the request; it keeps nothing to
-            // save, so it ends as it would on that request.
+            // save, so it ends as it would on that request, a copy on its way
+            // given its bound to land.
             if (wParam != FALSE) {
+                EndClipboard();
                 ExitProcess(0);
             }
             return 0;
@@ -205,7 +207,10 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     return OpenResult::Opened;
 }
 
+// A copy on its way is made from the window, so it lands before the
+// window goes.
 void Release() {
+    EndClipboard();
     if (mainWindow.handle != nullptr) {
         DestroyWindow(mainWindow.handle);
     }
@@ -213,7 +218,6 @@ void Release() {
         CloseHandle(mainWindow.timer);
     }
     DestroyPicture();
-    EndClipboard();
     Forget();
 }
 

@@ -230,6 +230,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Q", [](XSession& session) { session.TypeText("q"); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+std::vector<std::string> WineEnvironment(const XSession& session) {
+    return {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + session.DisplayName()};
+}
+
+// At log-off Windows asks, then ends the session and the process with it:
+// the program agrees and ends with status 0 at once. A copy made just
+// before, still waiting for the clipboard another program held, lands and
+// outlives the program, ended so or by its quit key.
+TEST(Wine, ACopyOnItsWayOutlivesTheProgram) {
+    for (const bool sessionEnds : {true, false}) {
+        SCOPED_TRACE(sessionEnds ? "the session's end" : "the quit key");
+        XSession session;
+        ASSERT_TRUE(session.Launch(UnderWine()));
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1280"));
+        std::vector<std::string> arguments = {"wine", WINDOWS_SESSION_END, "--hold-clipboard"};
+        if (!sessionEnds) {
+            arguments.push_back("--keep-session");
+        }
+        ChildProcess holder;
+        std::string error;
+        ASSERT_TRUE(holder.Start(arguments, WineEnvironment(session), error)) << error;
+        ASSERT_TRUE(WaitFor([&] { return Said(holder, "holding") == 1; }, WINE_PATIENCE))
+            << holder.Output();
+        session.PressKey(XK_c, {XK_Control_L});
+        if (!sessionEnds) {
+            session.TypeText("q");
+        }
+        EXPECT_EQ(session.WaitForExit(), 0) << holder.Output();
+        EXPECT_EQ(holder.WaitForExit(WINE_PATIENCE), 0);
+        EXPECT_EQ(Said(holder, "answered 1"), sessionEnds ? 1 : 0) << holder.Output();
+        EXPECT_EQ(ReadClipboard(session), "1280x1280");
+    }
+}
+
 // A program of the GUI subsystem still answers on the standard output it
 // was given.
 TEST(Wine, VersionReachesStandardOutput) {
