@@ -15,6 +15,9 @@ struct OpenError {
     char text[512] = {};
 };
 void SetOpenError(OpenError& error, const std::string& reason);
+// The line, without its newline, that tells a user the window could not
+// open and why.
+std::string CannotOpenLine(const std::string& reason);
 
 enum class OpenResult {
     Opened,

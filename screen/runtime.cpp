@@ -71,7 +71,7 @@ void OpenScreen(int width, int height, int /*colourDepth*/) {
     }
     if (backend == nullptr) {
         // Without a window nothing could be shown nor any quit key received.
-        std::fprintf(stderr, "kestrum: cannot open the window: %s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", CannotOpenLine(error).c_str());
         std::exit(1);
     }
 }

@@ -285,7 +285,7 @@ const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error)
     }
     error = reason.text;
     if (!win32::StandardErrorReachesSomeone()) {
-        MessageBoxW(nullptr, win32::Widen("Kestrum cannot open its window: " + error).c_str(),
+        MessageBoxW(nullptr, win32::Widen(CannotOpenLine(error)).c_str(),
                     win32::Widen(window.title).c_str(), MB_OK | MB_ICONERROR);
     }
     return nullptr;

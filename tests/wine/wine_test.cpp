@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,46 @@ TEST(Wine, ACopyOnItsWayOutlivesTheProgram) {
         EXPECT_EQ(holder.WaitForExit(WINE_PATIENCE), 0);
         EXPECT_EQ(Said(holder, "answered 1"), sessionEnds ? 1 : 0) << holder.Output();
         EXPECT_EQ(ReadClipboard(session), "1280x1280");
+    }
+}
+
+// What follows `prefix` on each line of `output` that starts with it.
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            found.push_back(line.substr(prefix.size()));
+        }
+    }
+    return found;
+}
+
+constexpr char REFUSED[] = "kestrum: cannot open the window: creating the window failed (error ";
+
+// Started as the Start menu starts it, with no console to tell, a window
+// that cannot open is told in one message box in the words standard error
+// has for it, and the program ends with status 1 once the box is
+// dismissed. Given a console as standard error, it tells that instead and
+// shows no box.
+TEST(Wine, AWindowThatCannotOpenIsToldInABoxWhereNoConsoleIs) {
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "a console" : "no console");
+        SessionOptions options = UnderWine();
+        options.arguments = {WINDOWS_DETACHED_START, "--refuse-window", "Z:" WINDOWS_PROGRAM};
+        if (console) {
+            options.arguments.insert(options.arguments.begin() + 1, "--console");
+        }
+        XSession session;
+        ASSERT_TRUE(session.Start(options));
+        ASSERT_EQ(session.WaitForExit(2 * WINE_PATIENCE), 0) << session.ProgramOutput();
+        const std::string output = session.ProgramOutput();
+        EXPECT_EQ(LinesAfter(output, "status "), std::vector<std::string>{"1"}) << output;
+        const std::vector<std::string> boxes = LinesAfter(output, "box ");
+        const std::vector<std::string> told = console ? LinesAfter(output, "console ") : boxes;
+        EXPECT_EQ(boxes.size(), console ? 0U : 1U) << output;
+        ASSERT_EQ(told.size(), 1U) << output;
+        EXPECT_EQ(told[0].compare(0, sizeof(REFUSED) - 1, REFUSED), 0) << told[0];
     }
 }
 
