@@ -276,17 +276,12 @@ const WindowBackend WIN32_BACKEND = {win32::Open,           win32::Wait,
 
 }  // namespace
 
-// Windows has one window system, built in. Where nobody would read why it
-// could not open, it is said in a message box.
+// Windows has one window system, built in.
 const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error) {
     OpenError reason;
     if (WIN32_BACKEND.open(window, reason) == OpenResult::Opened) {
         return &WIN32_BACKEND;
     }
     error = reason.text;
-    if (!win32::StandardErrorReachesSomeone()) {
-        MessageBoxW(nullptr, win32::Widen(CannotOpenLine(error)).c_str(),
-                    win32::Widen(window.title).c_str(), MB_OK | MB_ICONERROR);
-    }
     return nullptr;
 }

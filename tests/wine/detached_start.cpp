@@ -50,7 +50,12 @@ BOOL CALLBACK DismissNewBox(HWND window, LPARAM lParam) {
     boxes.seen.push_back(window);
     wchar_t text[512] = {};
     const int length = GetDlgItemTextW(window, STATIC_TEXT, text, 512);
-    std::printf("box %s\n", Narrow(text, length).c_str());
+    // One line for the box, each of its line breaks written as "\n".
+    std::string line;
+    for (const char c : Narrow(text, length)) {
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    std::printf("box %s\n", line.c_str());
     std::fflush(stdout);
     PostMessageW(window, WM_COMMAND, IDOK, 0);
     return TRUE;

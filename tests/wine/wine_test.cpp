@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,33 +279,56 @@ std::vector<std::string> LinesAfter(const std::string& output, const std::string
     return found;
 }
 
-constexpr char REFUSED[] = "kestrum: cannot open the window: creating the window failed (error ";
+struct ErrorStart {
+    const char* name;
+    std::vector<std::string> how;  // the starter's options and the program's arguments
+    const char* status;
+    const char* told;  // the start of what the box or the console says
+};
 
-// Started as the Start menu starts it, with no console to tell, a window
-// that cannot open is told in one message box in the words standard error
-// has for it, and the program ends with status 1 once the box is
+class WineErrorStart : public ::testing::TestWithParam<ErrorStart> {};
+
+// Started as the Start menu starts it, with no console to tell, an error
+// that ends the program is told in one message box in the words standard
+// error has for it, and the program ends with its status once the box is
 // dismissed. Given a console as standard error, it tells that instead and
 // shows no box.
-TEST(Wine, AWindowThatCannotOpenIsToldInABoxWhereNoConsoleIs) {
+TEST_P(WineErrorStart, IsToldInABoxWhereNoConsoleIs) {
     for (const bool console : {false, true}) {
         SCOPED_TRACE(console ? "a console" : "no console");
         SessionOptions options = UnderWine();
-        options.arguments = {WINDOWS_DETACHED_START, "--refuse-window", "Z:" WINDOWS_PROGRAM};
+        options.arguments = {WINDOWS_DETACHED_START};
         if (console) {
-            options.arguments.insert(options.arguments.begin() + 1, "--console");
+            options.arguments.push_back("--console");
         }
+        options.arguments.insert(options.arguments.end(), GetParam().how.begin(),
+                                 GetParam().how.end());
         XSession session;
         ASSERT_TRUE(session.Start(options));
         ASSERT_EQ(session.WaitForExit(2 * WINE_PATIENCE), 0) << session.ProgramOutput();
         const std::string output = session.ProgramOutput();
-        EXPECT_EQ(LinesAfter(output, "status "), std::vector<std::string>{"1"}) << output;
+        EXPECT_EQ(LinesAfter(output, "status "), std::vector<std::string>{GetParam().status})
+            << output;
         const std::vector<std::string> boxes = LinesAfter(output, "box ");
         const std::vector<std::string> told = console ? LinesAfter(output, "console ") : boxes;
         EXPECT_EQ(boxes.size(), console ? 0U : 1U) << output;
-        ASSERT_EQ(told.size(), 1U) << output;
-        EXPECT_EQ(told[0].compare(0, sizeof(REFUSED) - 1, REFUSED), 0) << told[0];
+        ASSERT_FALSE(told.empty()) << output;
+        EXPECT_EQ(told[0].compare(0, std::strlen(GetParam().told), GetParam().told), 0) << told[0];
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineErrorStart,
+    ::testing::Values(
+        ErrorStart{"WindowRefused",
+                   {"--refuse-window", "Z:" WINDOWS_PROGRAM},
+                   "1",
+                   "kestrum: cannot open the window: creating the window failed (error "},
+        ErrorStart{"ScaleOutOfRange",
+                   {"Z:" WINDOWS_PROGRAM, "--scale", "9"},
+                   "2",
+                   "kestrum: invalid scale '9': it must be a whole number from 1 to 8"}),
+    [](const ::testing::TestParamInfo<ErrorStart>& info) { return std::string(info.param.name); });
 
 // A program of the GUI subsystem still answers on the standard output it
 // was given.
