@@ -64,7 +64,8 @@ build: deps-build
 
 # The Windows program first: its tests under Wine are in the Linux build's.
 test: deps-test
-	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo late_owner windows_packages"
+	$(MAKE) --no-print-directory windows WINDOWS_TARGETS="kestrum input_echo late_owner \
+	  session_end detached_start window_refusal windows_packages"
 	$(MAKE) --no-print-directory build CONFIGURE_FLAGS="-DKESTRUM_TESTS=ON \
 	  -DKESTRUM_WINDOWS_PROGRAM=$(CURDIR)/$(WINDOWS_PROGRAM_DIR)/kestrum.exe"
 	$(MAKE) --no-print-directory unit unit-windows unit-web e2e fuzz-smoke web-e2e
@@ -78,7 +79,8 @@ unit:
 
 # The program for Windows, built by MinGW-w64 and optimised for size:
 # $(WINDOWS_PROGRAM_DIR)/kestrum.exe;
-# the tests add the input echo, a clipboard owner and the packages beside it.
+# the tests add the input echo, a clipboard owner, the session's end, a
+# start with no console and the packages beside it.
 windows: deps-windows
 	cmake -S . -B $(WINDOWS_PROGRAM_DIR) --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=MinSizeRel -DKESTRUM_WERROR=$(WERROR)

@@ -94,22 +94,19 @@ constexpr OptionName OPTIONS[] = {
 [[noreturn]] void Answer(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "kestrum: cannot write to standard output: %s\n",
-                     std::strerror(errno));
-        std::exit(OUTPUT_ERROR);
+        const std::string reason = std::strerror(errno);
+        EndWithError("kestrum: cannot write to standard output: " + reason + "\n", OUTPUT_ERROR);
     }
     std::exit(0);
 }
 
 [[noreturn]] void Refuse(const std::string& line, int status = USAGE_ERROR) {
-    std::fprintf(stderr, "kestrum: %s\n", line.c_str());
-    std::exit(status);
+    EndWithError("kestrum: " + line + "\n", status);
 }
 
 // A mistake the help would have avoided points to it.
 [[noreturn]] void RefuseWithHint(const std::string& line) {
-    std::fprintf(stderr, "kestrum: %s\nTry 'kestrum --help'.\n", line.c_str());
-    std::exit(USAGE_ERROR);
+    EndWithError("kestrum: " + line + "\nTry 'kestrum --help'.\n", USAGE_ERROR);
 }
 
 std::string ScaleRange() {

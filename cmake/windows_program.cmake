@@ -33,6 +33,15 @@ target_link_options(input_echo PRIVATE -s)
 # A clipboard owner that hangs when asked for its text, for the same tests.
 add_executable(late_owner tests/wine/late_owner.cpp)
 target_link_options(late_owner PRIVATE -s)
+# The session's end as Windows sends it, and a start with no console, with
+# a hook that refuses the program's window, for the same tests.
+add_executable(session_end tests/wine/session_end.cpp)
+target_link_options(session_end PRIVATE -s)
+add_executable(detached_start tests/wine/detached_start.cpp)
+target_link_options(detached_start PRIVATE -s)
+add_library(window_refusal SHARED tests/wine/window_refusal.cpp)
+set_target_properties(window_refusal PROPERTIES PREFIX "")
+target_link_options(window_refusal PRIVATE -s)
 
 # The portable .zip (the program, README and licence) and the .msi, made
 # by wixl, which takes its files by names relative to where it runs: both

@@ -6,3 +6,5 @@ const WindowBackend* OpenChosenBackend(ScreenWindow& /*window*/, std::string& er
     error = "this build has no window system";
     return nullptr;
 }
+
+void ShowErrorWhereNobodyReads(const std::string& /*lines*/, const std::string& /*title*/) {}

@@ -71,8 +71,7 @@ void OpenScreen(int width, int height, int /*colourDepth*/) {
     }
     if (backend == nullptr) {
         // Without a window nothing could be shown nor any quit key received.
-        std::fprintf(stderr, "kestrum: cannot open the window: %s\n", error.c_str());
-        std::exit(1);
+        EndWithError(CannotOpenLine(error) + "\n", 1);
     }
 }
 
@@ -193,5 +192,11 @@ void Announce(const std::string& text) {
 
 void EndProgram(int status) {
     backend->close(window);
+    std::exit(status);
+}
+
+void EndWithError(const std::string& lines, int status) {
+    std::fputs(lines.c_str(), stderr);
+    ShowErrorWhereNobodyReads(lines, window.title);
     std::exit(status);
 }

@@ -81,3 +81,6 @@ void DescribeFields(const FieldDescription* fields, int count, int selected);
 // saying: what went wrong with no box to show it. UTF-8.
 void Announce(const std::string& text);
 [[noreturn]] void EndProgram(int status);
+// Says `lines` on standard error and, where nobody would read them there,
+// shows them another way; then ends the program with `status`.
+[[noreturn]] void EndWithError(const std::string& lines, int status);

@@ -116,3 +116,5 @@ const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error)
     const WindowBackend* chosen = nullptr;
     return OpenAsChosen(window, error, chosen) == OpenResult::Opened ? chosen : nullptr;
 }
+
+void ShowErrorWhereNobodyReads(const std::string& /*lines*/, const std::string& /*title*/) {}

@@ -115,3 +115,6 @@ const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error)
     }
     return &web::BACKEND;
 }
+
+// The browser's console has standard error.
+void ShowErrorWhereNobodyReads(const std::string& /*lines*/, const std::string& /*title*/) {}

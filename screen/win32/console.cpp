@@ -1,6 +1,6 @@
 // A program of the GUI subsystem starts with no console: its help, version
-// and errors reach the console it was started from, if any, and a failure
-// to open the window is shown where nobody would read standard error.
+// and errors reach the console it was started from, if any, and an error
+// that ends it is shown where nobody would read standard error.
 #include "screen/win32/console.h"
 
 #include <cstdio>
@@ -34,10 +34,15 @@ void AttachStartingConsole() {
     }
 }
 
-namespace win32 {
-
-bool StandardErrorReachesSomeone() {
-    return standardErrorReached;
+// Started from the Start menu, nobody has the program's standard error: it
+// is shown in one message box instead, which the program waits on before
+// it ends.
+void ShowErrorWhereNobodyReads(const std::string& lines, const std::string& title) {
+    if (standardErrorReached) {
+        return;
+    }
+    const std::string text = lines.substr(0, lines.find_last_not_of('\n') + 1);
+    const std::wstring caption = win32::Widen(title);
+    MessageBoxW(nullptr, win32::Widen(text).c_str(), caption.empty() ? nullptr : caption.c_str(),
+                MB_OK | MB_ICONERROR);
 }
-
-}  // namespace win32

@@ -115,8 +115,4 @@ HANDLE PasteAnswered();
 void CheckPaste(ScreenWindow& window, long long now);
 void EndClipboard();
 
-// console.cpp
-// Whether standard error reaches anyone: a console, a file or a pipe.
-bool StandardErrorReachesSomeone();
-
 }  // namespace win32

@@ -63,8 +63,10 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
         case WM_ENDSESSION:
             // Windows ends the process once this returns, before the
             // program's next pass could read the request; it keeps nothing to
-            // save, so it ends as it would on that request.
+            // save, so it ends as it would on that request, a copy on its way
+            // given its bound to land.
             if (wParam != FALSE) {
+                EndClipboard();
                 ExitProcess(0);
             }
             return 0;
@@ -205,7 +207,10 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     return OpenResult::Opened;
 }
 
+// A copy on its way is made from the window, so it lands before the
+// window goes.
 void Release() {
+    EndClipboard();
     if (mainWindow.handle != nullptr) {
         DestroyWindow(mainWindow.handle);
     }
@@ -213,7 +218,6 @@ void Release() {
         CloseHandle(mainWindow.timer);
     }
     DestroyPicture();
-    EndClipboard();
     Forget();
 }
 
@@ -272,17 +276,12 @@ const WindowBackend WIN32_BACKEND = {win32::Open,           win32::Wait,
 
 }  // namespace
 
-// Windows has one window system, built in. Where nobody would read why it
-// could not open, it is said in a message box.
+// Windows has one window system, built in.
 const WindowBackend* OpenChosenBackend(ScreenWindow& window, std::string& error) {
     OpenError reason;
     if (WIN32_BACKEND.open(window, reason) == OpenResult::Opened) {
         return &WIN32_BACKEND;
     }
     error = reason.text;
-    if (!win32::StandardErrorReachesSomeone()) {
-        MessageBoxW(nullptr, win32::Widen("Kestrum cannot open its window: " + error).c_str(),
-                    win32::Widen(window.title).c_str(), MB_OK | MB_ICONERROR);
-    }
     return nullptr;
 }

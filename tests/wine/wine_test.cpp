@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,104 @@ INSTANTIATE_TEST_SUITE_P(
                              [](XSession& session) { session.PressKey(XK_F4, {XK_Alt_L}); }},
                       Ending{"Q", [](XSession& session) { session.TypeText("q"); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> WineEnvironment(const XSession& session) {
+    return {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + session.DisplayName()};
+}
+
+// At log-off Windows asks, then ends the session and the process with it:
+// the program agrees and ends with status 0 at once. A copy made just
+// before, still waiting for the clipboard another program held, lands and
+// outlives the program, ended so or by its quit key.
+TEST(Wine, ACopyOnItsWayOutlivesTheProgram) {
+    for (const bool sessionEnds : {true, false}) {
+        SCOPED_TRACE(sessionEnds ? "the session's end" : "the quit key");
+        XSession session;
+        ASSERT_TRUE(session.Launch(UnderWine()));
+        ASSERT_TRUE(TypeInto(session, WIDTH_BOX, "1280"));
+        std::vector<std::string> arguments = {"wine", WINDOWS_SESSION_END, "--hold-clipboard"};
+        if (!sessionEnds) {
+            arguments.push_back("--keep-session");
+        }
+        ChildProcess holder;
+        std::string error;
+        ASSERT_TRUE(holder.Start(arguments, WineEnvironment(session), error)) << error;
+        ASSERT_TRUE(WaitFor([&] { return Said(holder, "holding") == 1; }, WINE_PATIENCE))
+            << holder.Output();
+        session.PressKey(XK_c, {XK_Control_L});
+        if (!sessionEnds) {
+            session.TypeText("q");
+        }
+        EXPECT_EQ(session.WaitForExit(), 0) << holder.Output();
+        EXPECT_EQ(holder.WaitForExit(WINE_PATIENCE), 0);
+        EXPECT_EQ(Said(holder, "answered 1"), sessionEnds ? 1 : 0) << holder.Output();
+        EXPECT_EQ(ReadClipboard(session), "1280x1280");
+    }
+}
+
+// What follows `prefix` on each line of `output` that starts with it.
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            found.push_back(line.substr(prefix.size()));
+        }
+    }
+    return found;
+}
+
+struct ErrorStart {
+    const char* name;
+    std::vector<std::string> how;  // the starter's options and the program's arguments
+    const char* status;
+    const char* told;  // the start of what the box or the console says
+};
+
+class WineErrorStart : public ::testing::TestWithParam<ErrorStart> {};
+
+// Started as the Start menu starts it, with no console to tell, an error
+// that ends the program is told in one message box in the words standard
+// error has for it, and the program ends with its status once the box is
+// dismissed. Given a console as standard error, it tells that instead and
+// shows no box.
+TEST_P(WineErrorStart, IsToldInABoxWhereNoConsoleIs) {
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "a console" : "no console");
+        SessionOptions options = UnderWine();
+        options.arguments = {WINDOWS_DETACHED_START};
+        if (console) {
+            options.arguments.push_back("--console");
+        }
+        options.arguments.insert(options.arguments.end(), GetParam().how.begin(),
+                                 GetParam().how.end());
+        XSession session;
+        ASSERT_TRUE(session.Start(options));
+        ASSERT_EQ(session.WaitForExit(2 * WINE_PATIENCE), 0) << session.ProgramOutput();
+        const std::string output = session.ProgramOutput();
+        EXPECT_EQ(LinesAfter(output, "status "), std::vector<std::string>{GetParam().status})
+            << output;
+        const std::vector<std::string> boxes = LinesAfter(output, "box ");
+        const std::vector<std::string> told = console ? LinesAfter(output, "console ") : boxes;
+        EXPECT_EQ(boxes.size(), console ? 0U : 1U) << output;
+        ASSERT_FALSE(told.empty()) << output;
+        EXPECT_EQ(told[0].compare(0, std::strlen(GetParam().told), GetParam().told), 0) << told[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineErrorStart,
+    ::testing::Values(
+        ErrorStart{"WindowRefused",
+                   {"--refuse-window", "Z:" WINDOWS_PROGRAM},
+                   "1",
+                   "kestrum: cannot open the window: creating the window failed (error "},
+        ErrorStart{"ScaleOutOfRange",
+                   {"Z:" WINDOWS_PROGRAM, "--scale", "9"},
+                   "2",
+                   "kestrum: invalid scale '9': it must be a whole number from 1 to 8"}),
+    [](const ::testing::TestParamInfo<ErrorStart>& info) { return std::string(info.param.name); });
 
 // A program of the GUI subsystem still answers on the standard output it
 // was given.
