@@ -42,7 +42,8 @@ void ShowErrorWhereNobodyReads(const std::string& lines, const std::string& titl
         return;
     }
     const std::string text = lines.substr(0, lines.find_last_not_of('\n') + 1);
-    const std::wstring caption = win32::Widen(title);
-    MessageBoxW(nullptr, win32::Widen(text).c_str(), caption.empty() ? nullptr : caption.c_str(),
-                MB_OK | MB_ICONERROR);
+    // Before the window has its title (an error in the arguments), the
+    // box is captioned with the program's name.
+    const std::wstring caption = win32::Widen(title.empty() ? "Kestrum" : title);
+    MessageBoxW(nullptr, win32::Widen(text).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }

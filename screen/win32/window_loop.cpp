@@ -155,8 +155,12 @@ bool RegisterWindowClass() {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// A call refused without a reason (a hook that vetoes the window) leaves the
+// last error unset: the line then names no code rather than a stale one.
 std::string LastError(const char* what) {
-    return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    const std::string failed = std::string(what) + " failed";
+    return code == ERROR_SUCCESS ? failed : failed + " (error " + std::to_string(code) + ")";
 }
 
 void Forget() {
@@ -184,6 +188,7 @@ OpenResult OpenWindow(ScreenWindow& window, std::string& error) {
     // Made hidden on the monitor it will show on, so that it can be sized
     // by that monitor's density before it is seen.
     const RECT work = StartingWorkArea();
+    SetLastError(ERROR_SUCCESS);
     mainWindow.handle =
         CreateWindowExW(0, WINDOW_CLASS, Widen(window.title).c_str(), WINDOWED_STYLE, work.left,
                         work.top, window.framebuffer.width, window.framebuffer.height, nullptr,

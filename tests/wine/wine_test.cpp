@@ -319,15 +319,15 @@ TEST_P(WineErrorStart, IsToldInABoxWhereNoConsoleIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineErrorStart,
-    ::testing::Values(
-        ErrorStart{"WindowRefused",
-                   {"--refuse-window", "Z:" WINDOWS_PROGRAM},
-                   "1",
-                   "kestrum: cannot open the window: creating the window failed (error "},
-        ErrorStart{"ScaleOutOfRange",
-                   {"Z:" WINDOWS_PROGRAM, "--scale", "9"},
-                   "2",
-                   "kestrum: invalid scale '9': it must be a whole number from 1 to 8"}),
+    ::testing::Values(ErrorStart{"WindowRefused",
+                                 {"--refuse-window", "Z:" WINDOWS_PROGRAM},
+                                 "1",
+                                 "kestrum: cannot open the window: creating the window failed"},
+                      ErrorStart{
+                          "ScaleOutOfRange",
+                          {"Z:" WINDOWS_PROGRAM, "--scale", "9"},
+                          "2",
+                          "kestrum: invalid scale '9': it must be a whole number from 1 to 8"}),
     [](const ::testing::TestParamInfo<ErrorStart>& info) { return std::string(info.param.name); });
 
 // A program of the GUI subsystem still answers on the standard output it
