@@ -102,10 +102,13 @@ void HandleWaitingMessages() {
 
 // Presents, then handles messages as they come until `deadline`, sleeping
 // on the timer, the message queue and the clipboard's answers in between.
+// The queue is read only after a sleep: each read is a round trip to the
+// Wine server, and what came before the sleep ends it at once. A wait with
+// no time left reads nothing new: it follows the sleep that has just read
+// the queue, as a key poll does.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
-    Present(window);
-    HandleWaitingMessages();
     for (long long now = MonotonicNow();; now = MonotonicNow()) {
+        Present(window);
         CheckPaste(window, now);
         if (now >= deadline) {
             break;
@@ -117,7 +120,6 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         const DWORD count = handles[1] != nullptr ? 2 : 1;
         MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         HandleWaitingMessages();
-        Present(window);
     }
 }
 
