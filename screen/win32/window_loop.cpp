@@ -102,13 +102,15 @@ void HandleWaitingMessages() {
 
 // Presents, then handles messages as they come until `deadline`, sleeping
 // on the timer, the message queue and the clipboard's answers in between.
-// The queue is read only after a sleep: each read is a round trip to the
-// Wine server, and what came before the sleep ends it at once. A wait with
-// no time left reads nothing new: it follows the sleep that has just read
-// the queue, as a key poll does.
+// The queue is read only after a sleep, as each read costs a call into the
+// window system (under Wine, a round trip to its server), and what came
+// before the sleep ends it at once. A wait with no time left reads nothing
+// new: it follows the sleep that has just read the queue, as a key poll
+// does. The time is read after presenting, which the timer then leaves out.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
-    for (long long now = MonotonicNow();; now = MonotonicNow()) {
+    for (;;) {
         Present(window);
+        const long long now = MonotonicNow();
         CheckPaste(window, now);
         if (now >= deadline) {
             break;
