@@ -240,6 +240,9 @@ void Wait(ScreenWindow& window, int milliseconds) {
 void Sound(ScreenWindow& window, int hertz, int milliseconds) {
     const long long start = MonotonicNow();
     Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(std::max(milliseconds, 0)));
+    // A tone that blocked may have used up the wait, which would read no
+    // message then: what came meanwhile is handled before the next tone.
+    HandleWaitingMessages();
     HandleMessagesUntil(window, start + std::max(milliseconds, 0) * 1000000LL);
 }
 
