@@ -91,6 +91,17 @@ PressedKey ReadTypedCharacter(char32_t character, const KeyModifiers& held) {
     return press;
 }
 
+KeyModifiers ModifiersInKeyboardState(const unsigned char* keyboardState) {
+    constexpr unsigned char DOWN = 0x80;
+    constexpr unsigned char ON = 0x01;
+    KeyModifiers held;
+    held.shift = (keyboardState[VK_SHIFT] & DOWN) != 0;
+    held.control = (keyboardState[VK_CONTROL] & DOWN) != 0;
+    held.alt = (keyboardState[VK_MENU] & DOWN) != 0;
+    held.numLock = (keyboardState[VK_NUMLOCK] & ON) != 0;
+    return held;
+}
+
 char32_t Utf16Joiner::Take(char16_t unit) {
     const char16_t high = high_;
     high_ = 0;

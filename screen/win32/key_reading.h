@@ -18,6 +18,10 @@ PressedKey ReadKeyDown(unsigned virtualKey, bool extended, bool repeat, const Ke
 // A character that WM_CHAR typed, with the modifiers held.
 PressedKey ReadTypedCharacter(char32_t character, const KeyModifiers& held);
 
+// The modifiers in GetKeyboardState's 256 bytes, one per virtual key: a
+// key's high bit while it is down, a lock's low bit while it is on.
+KeyModifiers ModifiersInKeyboardState(const unsigned char* keyboardState);
+
 // WM_CHAR's units joined into characters: a high surrogate waits for its
 // low one; a surrogate out of its pair is no character.
 class Utf16Joiner {

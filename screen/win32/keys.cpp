@@ -13,14 +13,12 @@ Utf16Joiner joiner;
 constexpr LPARAM EXTENDED_FLAG = 1 << 24;
 constexpr LPARAM WAS_DOWN_FLAG = 1 << 30;
 
-// The modifiers as they were when the message was sent.
+// The modifiers as they were when the message was sent, in one read: under
+// Wine each read of the keyboard's state is a round trip to its server.
 KeyModifiers ModifiersHeld() {
-    KeyModifiers held;
-    held.shift = GetKeyState(VK_SHIFT) < 0;
-    held.control = GetKeyState(VK_CONTROL) < 0;
-    held.alt = GetKeyState(VK_MENU) < 0;
-    held.numLock = (GetKeyState(VK_NUMLOCK) & 1) != 0;
-    return held;
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    return ModifiersInKeyboardState(state);
 }
 
 void Feed(ScreenWindow& window, PressedKey& press) {

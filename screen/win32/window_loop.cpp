@@ -104,10 +104,15 @@ void HandleWaitingMessages() {
 
 // Presents, then handles messages as they come until `deadline`, sleeping
 // on the timer, the message queue and the clipboard's answers in between.
+// The queue is read only after a sleep, as each read costs a call into the
+// window system (under Wine, a round trip to its server), and what came
+// before the sleep ends it at once. A wait with no time left reads nothing
+// new: it follows the sleep that has just read the queue, as a key poll
+// does. The time is read after presenting, which the timer then leaves out.
 void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
-    Present(window);
-    HandleWaitingMessages();
-    for (long long now = MonotonicNow();; now = MonotonicNow()) {
+    for (;;) {
+        Present(window);
+        const long long now = MonotonicNow();
         CheckPaste(window, now);
         if (now >= deadline) {
             break;
@@ -119,7 +124,6 @@ void HandleMessagesUntil(ScreenWindow& window, long long deadline) {
         const DWORD count = handles[1] != nullptr ? 2 : 1;
         MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         HandleWaitingMessages();
-        Present(window);
     }
 }
 
@@ -245,6 +249,9 @@ void Wait(ScreenWindow& window, int milliseconds) {
 void Sound(ScreenWindow& window, int hertz, int milliseconds) {
     const long long start = MonotonicNow();
     Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(std::max(milliseconds, 0)));
+    // A tone that blocked may have used up the wait, which would read no
+    // message then: what came meanwhile is handled before the next tone.
+    HandleWaitingMessages();
     HandleMessagesUntil(window, start + std::max(milliseconds, 0) * 1000000LL);
 }
 

@@ -156,6 +156,39 @@ TEST_F(Win32Keys, EachCharacterTypesItself) {
     }
 }
 
+struct KeyboardStateCase {
+    const char* name;
+    unsigned virtualKey;
+    unsigned char state;
+    KeyModifiers held;
+};
+
+// A modifier counts while down, whatever its toggle; Num Lock while on,
+// whether or not it is down.
+const KeyboardStateCase KEYBOARD_STATE_CASES[] = {
+    {"Shift down", VK_SHIFT, 0x80, SHIFT},
+    {"Shift down and toggled", VK_SHIFT, 0x81, SHIFT},
+    {"Shift only toggled", VK_SHIFT, 0x01, NO_MODIFIERS},
+    {"Ctrl down", VK_CONTROL, 0x80, CONTROL},
+    {"Alt down", VK_MENU, 0x80, ALT},
+    {"Num Lock on", VK_NUMLOCK, 0x01, NUM_LOCK},
+    {"Num Lock on while held", VK_NUMLOCK, 0x81, NUM_LOCK},
+    {"Num Lock held while off", VK_NUMLOCK, 0x80, NO_MODIFIERS},
+    {"the left Shift's own byte alone", VK_LSHIFT, 0x80, NO_MODIFIERS},
+};
+
+TEST(Win32KeyboardState, GivesTheModifiersHeld) {
+    for (const KeyboardStateCase& key : KEYBOARD_STATE_CASES) {
+        unsigned char state[256] = {};
+        state[key.virtualKey] = key.state;
+        const KeyModifiers held = win32::ModifiersInKeyboardState(state);
+        EXPECT_EQ(held.shift, key.held.shift) << key.name;
+        EXPECT_EQ(held.control, key.held.control) << key.name;
+        EXPECT_EQ(held.alt, key.held.alt) << key.name;
+        EXPECT_EQ(held.numLock, key.held.numLock) << key.name;
+    }
+}
+
 TEST(Utf16Joiner, JoinsAPairIntoItsCharacter) {
     win32::Utf16Joiner joiner;
     EXPECT_EQ(joiner.Take(0xD83D), U'\0');
