@@ -3,6 +3,7 @@
 // procedure that hands each message to the room it concerns.
 #include <algorithm>
 
+#include "screen/pass_cadence.h"
 #include "screen/win32/win32.h"
 
 namespace win32 {
@@ -241,7 +242,9 @@ OpenResult Open(ScreenWindow& window, OpenError& error) {
 }
 
 void Wait(ScreenWindow& window, int milliseconds) {
-    HandleMessagesUntil(window, MonotonicNow() + std::max(milliseconds, 0) * 1000000LL);
+    mainWindow.waitEnd =
+        NextWaitEnd(mainWindow.waitEnd, MonotonicNow(), std::max(milliseconds, 0) * 1000000LL);
+    HandleMessagesUntil(window, mainWindow.waitEnd);
 }
 
 // Beep blocks for the tone, or returns at once where there is no sound;
