@@ -32,7 +32,7 @@ struct MainWindow {
     HWND handle = nullptr;
     ScreenWindow* screen = nullptr;  // the runtime's, from open to close
     HANDLE timer = nullptr;          // the waits' clock
-    long long waitEnd = 0;           // when the last pass's wait was due to end
+    long long passEnd = 0;           // when the last pass's wait was due to end
 };
 
 struct Presentation {

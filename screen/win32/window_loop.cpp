@@ -242,9 +242,8 @@ OpenResult Open(ScreenWindow& window, OpenError& error) {
 }
 
 void Wait(ScreenWindow& window, int milliseconds) {
-    mainWindow.waitEnd =
-        NextWaitEnd(mainWindow.waitEnd, MonotonicNow(), std::max(milliseconds, 0) * 1000000LL);
-    HandleMessagesUntil(window, mainWindow.waitEnd);
+    HandleMessagesUntil(window, NextWaitEnd(mainWindow.passEnd, MonotonicNow(),
+                                            std::max(milliseconds, 0) * 1000000LL));
 }
 
 // Beep blocks for the tone, or returns at once where there is no sound;

@@ -11,7 +11,7 @@ constexpr long long PASS = 10'000'000;  // 10 ms
 TEST(PassCadence, LateTimersShortenTheNextWaitNotEveryPass) {
     struct Case {
         const char* what;
-        long long previousEnd;
+        long long passEnd;
         long long now;
         long long end;
     };
@@ -24,20 +24,22 @@ TEST(PassCadence, LateTimersShortenTheNextWaitNotEveryPass) {
         {"a stall of a second", 5 * PASS, 105 * PASS + 1, 106 * PASS + 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NextWaitEnd(c.previousEnd, c.now, PASS), c.end) << c.what;
+        long long passEnd = c.passEnd;
+        EXPECT_EQ(NextWaitEnd(passEnd, c.now, PASS), c.end) << c.what;
+        EXPECT_EQ(passEnd, c.end) << c.what;
     }
 }
 
-// A hundred passes whose timer ends 0.6 ms late each time still take a
-// second.
-TEST(PassCadence, PassesKeepTheirLengthOnAverage) {
-    long long end = 0;
+// A hundred passes whose timer ends 0.6 ms late each time, each followed by
+// the poll for the key, still take a second.
+TEST(PassCadence, PassesWithAPollInEachKeepTheirLength) {
+    long long passEnd = 0;
     long long now = 0;
     for (int pass = 0; pass < 100; ++pass) {
-        end = NextWaitEnd(end, now, PASS);
-        now = end + 600'000;
+        now = NextWaitEnd(passEnd, now, PASS) + 600'000;
+        EXPECT_EQ(NextWaitEnd(passEnd, now, 0), now) << "a poll waits for nothing";
     }
-    EXPECT_EQ(end, 100 * PASS);
+    EXPECT_EQ(passEnd, 100 * PASS);
 }
 
 }  // namespace
