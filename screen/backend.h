@@ -15,9 +15,6 @@ struct OpenError {
     char text[512] = {};
 };
 void SetOpenError(OpenError& error, const std::string& reason);
-// The line, without its newline, that tells a user the window could not
-// open and why.
-std::string CannotOpenLine(const std::string& reason);
 // Shows what was said on standard error where that reaches nobody, as for
 // a program started from the Windows Start menu, under `title` unless it
 // is empty; elsewhere a terminal or the session's log has it.

@@ -71,7 +71,7 @@ void OpenScreen(int width, int height, int /*colourDepth*/) {
     }
     if (backend == nullptr) {
         // Without a window nothing could be shown nor any quit key received.
-        EndWithError(CannotOpenLine(error) + "\n", 1);
+        EndWithError("kestrum: cannot open the window: " + error + "\n", 1);
     }
 }
 

@@ -92,7 +92,3 @@ void SetOpenError(OpenError& error, const std::string& reason) {
     const size_t length = reason.copy(error.text, sizeof(error.text) - 1);
     error.text[length] = '\0';
 }
-
-std::string CannotOpenLine(const std::string& reason) {
-    return "kestrum: cannot open the window: " + reason;
-}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/key_funnel.h"
 #include "screen/screen.h"
 #include "tests/support/memory_window.h"
 
@@ -33,5 +34,17 @@ class PolledKeysTest : public ::testing::Test {
             polled.push_back(DecimalBytes(key));
         }
         return polled;
+    }
+
+    // Feeds one key down through the funnel as a backend does, and expects
+    // the key it queues (none where `keyString` is empty) and whether it
+    // switches full screen.
+    static void ExpectFed(const PressedKey& press, const std::string& keyString,
+                          bool togglesFullScreen, const char* name) {
+        const KeyAction action = FeedKeyPress(*MemoryWindow().window, press, nullptr);
+        const std::vector<std::string> expected =
+            keyString.empty() ? std::vector<std::string>{} : std::vector<std::string>{keyString};
+        EXPECT_EQ(Polled(), expected) << name;
+        EXPECT_EQ(action == KeyAction::ToggleFullScreen, togglesFullScreen) << name;
     }
 };

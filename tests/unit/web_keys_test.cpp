@@ -110,13 +110,8 @@ using WebKeys = PolledKeysTest;
 
 TEST_F(WebKeys, EachKeyDownGivesWhatItMeans) {
     for (const KeyDownCase& key : KEY_DOWN_CASES) {
-        const PressedKey press = web::ReadKeyDown(key.code, key.key, key.modifiers, 7);
-        const KeyAction action = FeedKeyPress(*MemoryWindow().window, press, nullptr);
-        const std::vector<std::string> expected = key.keyString.empty()
-                                                      ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{key.keyString};
-        EXPECT_EQ(Polled(), expected) << key.name;
-        EXPECT_EQ(action == KeyAction::ToggleFullScreen, key.togglesFullScreen) << key.name;
+        ExpectFed(web::ReadKeyDown(key.code, key.key, key.modifiers, 7), key.keyString,
+                  key.togglesFullScreen, key.name);
     }
 }
 

@@ -97,13 +97,8 @@ using Win32Keys = PolledKeysTest;
 
 TEST_F(Win32Keys, EachVirtualKeyGivesWhatItMeans) {
     for (const KeyDownCase& key : KEY_DOWN_CASES) {
-        const PressedKey press = win32::ReadKeyDown(key.virtualKey, key.extended, false, key.held);
-        const KeyAction action = FeedKeyPress(*MemoryWindow().window, press, nullptr);
-        const std::vector<std::string> expected = key.keyString.empty()
-                                                      ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{key.keyString};
-        EXPECT_EQ(Polled(), expected) << key.name;
-        EXPECT_EQ(action == KeyAction::ToggleFullScreen, key.togglesFullScreen) << key.name;
+        ExpectFed(win32::ReadKeyDown(key.virtualKey, key.extended, false, key.held), key.keyString,
+                  key.togglesFullScreen, key.name);
     }
 }
 
