@@ -104,26 +104,11 @@ void NoteThreads(std::vector<Running>& running) {
 }
 
 // The processes still running, each charged for its share of the same
-// interval of idling.
+// interval of idling once start-up has settled.
 void MeasureIdle(std::vector<Running>& running) {
     std::this_thread::sleep_for(SETTLE_TIME);
-    std::vector<pid_t> pids;
-    for (const Running& process : running) {
-        pids.push_back(process.pid);
-    }
-    const std::vector<IdleShare> shares = MeasureIdleShares(pids, IDLE_SECONDS);
+    ChargeIdleShares(running, IDLE_SECONDS, Fail);
     NoteThreads(running);
-    std::vector<Running> alive;
-    for (size_t i = 0; i < running.size(); ++i) {
-        if (shares[i].endedWith) {
-            Fail(running[i].name + " ended by itself while idle, status " +
-                 std::to_string(*shares[i].endedWith));
-            continue;
-        }
-        running[i].figures->idlePercent.push_back(*shares[i].percent);
-        alive.push_back(running[i]);
-    }
-    running = alive;
 }
 
 void NoteMemoryAndLibraries(const Running& process) {

@@ -43,6 +43,28 @@ struct IdleShare {
     std::optional<int> endedWith;
 };
 std::vector<IdleShare> MeasureIdleShares(const std::vector<pid_t>& pids, double seconds);
+// Charges each of `running` (each with a `pid`, a `name` and its
+// `figures->idlePercent`) with its share of one interval of idling; one that
+// ended meanwhile is told to `fail` and dropped.
+template <typename Process, typename Fail>
+void ChargeIdleShares(std::vector<Process>& running, double seconds, Fail fail) {
+    std::vector<pid_t> pids;
+    for (const Process& process : running) {
+        pids.push_back(process.pid);
+    }
+    const std::vector<IdleShare> shares = MeasureIdleShares(pids, seconds);
+    std::vector<Process> alive;
+    for (size_t i = 0; i < running.size(); ++i) {
+        if (shares[i].endedWith) {
+            fail(running[i].name + " ended by itself while idle, status " +
+                 std::to_string(*shares[i].endedWith));
+            continue;
+        }
+        running[i].figures->idlePercent.push_back(*shares[i].percent);
+        alive.push_back(running[i]);
+    }
+    running = alive;
+}
 // A number from /proc/PID/status ("VmHWM", "Threads"), -1 if absent.
 long long StatusValue(pid_t pid, const std::string& key);
 // The distinct shared objects the process has mapped, by path.

@@ -156,26 +156,11 @@ void Activate(Window window) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
-// Each charged for its share of the same interval of idling; those that
-// ended by themselves are dropped.
+// Each charged for its share of the same interval of idling once start-up
+// has settled; those that ended by themselves are dropped.
 void MeasureIdle(std::vector<Running>& running) {
     std::this_thread::sleep_for(SETTLE_TIME);
-    std::vector<pid_t> pids;
-    for (const Running& process : running) {
-        pids.push_back(process.pid);
-    }
-    const std::vector<IdleShare> shares = MeasureIdleShares(pids, IDLE_SECONDS);
-    std::vector<Running> alive;
-    for (size_t i = 0; i < running.size(); ++i) {
-        if (shares[i].endedWith) {
-            Fail(running[i].name + " ended by itself while idle, status " +
-                 std::to_string(*shares[i].endedWith));
-            continue;
-        }
-        running[i].figures->idlePercent.push_back(*shares[i].percent);
-        alive.push_back(running[i]);
-    }
-    running = alive;
+    ChargeIdleShares(running, IDLE_SECONDS, Fail);
 }
 
 // q ends the program with status 0; the floor program is killed.
